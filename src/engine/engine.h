@@ -1,0 +1,125 @@
+// The Engine: one object that owns the state of every subsystem. There are no hidden globals,
+// so a test can build as many engines as it likes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "engine/commands.h"
+#include "engine/labels.h"
+#include "engine/script.h"
+#include "engine/variables.h"
+#include "interaction/input.h"
+#include "platform/platform.h"
+
+namespace tesmark {
+
+inline constexpr int kStackSize = 1000;
+
+// The subroutine stack, shared by subroutine frames (one entry >= 0, the return position) and
+// loop frames (variable, end, step, negated body position).
+struct CallStack {
+  std::array<int32_t, kStackSize> entries{};
+  int depth = 0;
+};
+
+// The C library's linear congruential generator, which scripts' random sequences follow.
+struct RandomGenerator {
+  uint32_t state = 1;
+  void seed(uint32_t s) { state = s; }
+  int next() {
+    state = state * 214013u + 2531011u;
+    return static_cast<int>((state >> 16) & 0x7FFF);
+  }
+};
+
+// Flags of the run loop and the define block.
+struct RunState {
+  bool defineMode = false;
+  bool gameFlag = false;
+  bool defineResetFlag = false;
+  bool resetRequested = false;   // the menu's reset item
+  bool titleRequested = false;   // a confirmed return to the title
+  bool gameLoaded = false;
+  bool screenOpen = false;
+  bool textSubroutine = false;   // `textgosub`
+  bool linePage = false;         // `linepage`
+  bool subroutineEntered = false;  // a right-click subroutine interrupted a click wait
+  bool interruptedWaitWasPage = false;
+};
+
+// Switches of the define block: off at process start, never switched off again.
+struct DefineSwitches {
+  bool noLoadError = false;
+  bool autoModeAllowed = false;
+  bool noInitialPointer = false;
+  bool errorSave = false;
+  bool debugMode = false;  // `createdebugwindow`
+};
+
+// Engine options given by the shell (command line), not by the script.
+struct EngineOptions {
+  std::filesystem::path gameDir = ".";
+  bool verbose = false;
+};
+
+struct Engine {
+  Engine(platform::Platform& platform, EngineOptions options);
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  platform::Platform& platform;
+  EngineOptions options;
+
+  ScriptState script;
+  Variables vars;
+  Logs logs;
+  LabelTable labels;
+  CallStack stack;
+  CommandTable commands;
+  RunState run;
+  DefineSwitches switches;
+  RandomGenerator random;
+  InputState input;
+
+  int screenWidth = 640;
+  int screenHeight = 480;
+  bool debugFlag = false;    // debug.314 exists
+  bool cdFadeOff = false;    // config.txt "cdfadeoff"
+  std::string caption;       // Shift-JIS
+  std::array<std::string, 2> versionLines;  // `versionstr`, Shift-JIS
+
+  // Receives each assembled text line until the message window shows it (and, with
+  // --verbose, the shell prints it).
+  std::function<void(std::string_view)> textSink;
+};
+
+// Starts the engine: engine initialisation, then initialisation cycles and run cycles. Returns
+// only by exception (ScriptError, or platform::RunStopped with the exit status).
+void engineMain(Engine& e);
+
+// One initialisation cycle (settings reset, script load, labels, define block, ...).
+void runInitialisationCycle(Engine& e);
+
+// The start state of a new game: everything of a game in progress cleared, position at *start.
+void enterStartState(Engine& e);
+
+// The run loop, in game or define mode. Returns when the definereset flag is set (game mode) or
+// when `game` ends the define block.
+void runLoop(Engine& e, bool defineMode);
+
+// Hands an assembled text line to the text display.
+void displayText(Engine& e, std::string_view line);
+
+// Stops every sound (and, with `loops`, looping waves and channels too).
+void stopAllSound(Engine& e, bool loops);
+
+// Runs the destruction sequence (global data written, sound released) before the process ends.
+void destroyEngine(Engine& e);
+
+}  // namespace tesmark

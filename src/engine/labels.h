@@ -1,0 +1,42 @@
+// The label table, filled once per initialisation cycle by scanning the script.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/variables.h"
+
+namespace tesmark {
+
+inline constexpr int kMaxLabels = 5000;
+
+struct Label {
+  int position = 0;
+  std::string name;     // lower-cased, without '*'
+  bool logged = false;  // already in the label log: jumps skip the log lookup
+};
+
+struct LabelTable {
+  std::vector<Label> labels;
+  StringMap<int> index;
+
+  void clear() {
+    labels.clear();
+    index.clear();
+  }
+  const Label* find(std::string_view lowerName) const {
+    auto it = index.find(lowerName);
+    return it == index.end() ? nullptr : &labels[it->second];
+  }
+};
+
+struct Engine;
+
+void scanLabels(Engine& e);
+// Jumps to the label (the name is lower-cased first) and records it in the label log.
+void jumpToLabel(Engine& e, std::string_view name);
+// Re-reads the label log's membership into the table's `logged` marks (after the log changed).
+void refreshLabelMarks(Engine& e);
+
+}  // namespace tesmark

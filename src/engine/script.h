@@ -1,0 +1,43 @@
+// The script buffer and the script position: the whole game script in one buffer, the position
+// a byte offset into it, the engine's only program counter.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace tesmark {
+
+inline constexpr int kScriptBufferSize = 5242880;  // 0x500000
+inline constexpr int kScriptFiles = 100;
+inline constexpr int kMissingFileEnd = 9999999;
+
+// Which source the script came from; the error reporter locates positions differently.
+enum class ScriptSource { Numbered, Scrambled, SecureScrambled };
+
+struct ScriptState {
+  // kScriptBufferSize bytes plus a guard zero, so a reader that looks one byte past the
+  // terminating zero still stays inside the allocation.
+  std::unique_ptr<uint8_t[]> buffer;
+  int position = 0;
+  int length = 0;          // bytes loaded, added line feeds included, terminating zero excluded
+  bool lengthRecorded = false;
+  ScriptSource source = ScriptSource::Numbered;
+  std::array<int32_t, kScriptFiles> fileEnd{};
+
+  const uint8_t* data() const { return buffer.get(); }
+  uint8_t at(int pos) const { return buffer[pos]; }
+  uint8_t cur() const { return buffer[position]; }
+};
+
+struct Engine;
+
+// Fills the script buffer from the game folder: numbered text files, or one of the scrambled
+// files when 0.txt is absent. Applies the ;mode800 header.
+void loadScript(Engine& e);
+
+// The descrambling keys of the two scrambled script files; the script tool uses them too.
+inline constexpr uint8_t kScrambleKey = 0x84;
+inline constexpr std::array<uint8_t, 5> kSecureScrambleKey = {0x79, 0x57, 0x0D, 0x80, 0x04};
+
+}  // namespace tesmark

@@ -1,0 +1,15 @@
+// The SDL2 backend: a real window, input, sound and fonts. This header includes no SDL header.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace tesmark::platform {
+
+// False when no display can be opened (the shell then points at --headless).
+bool sdlDisplayAvailable(std::string& reason);
+std::unique_ptr<Platform> createSdlPlatform();
+
+}  // namespace tesmark::platform
