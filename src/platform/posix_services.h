@@ -1,0 +1,28 @@
+// Process, desktop and module services shared by both backends (POSIX).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tesmark::platform {
+
+// Installs SIGUSR1/SIGUSR2 handlers and exports TESMARK_PID, so a started program can release
+// a `winexec` wait (SIGUSR1 -> kMsgExecRelease) or end the engine (SIGUSR2 -> kMsgExecQuit).
+void installExecSignals();
+// Returns and clears the message id of a signal received since the last call (0 if none).
+uint32_t takeExecSignalMessage();
+// A file descriptor that becomes readable when a signal arrives (for blocking waits), or -1.
+int execSignalFd();
+
+// Opens a file, folder or address with the desktop's default handler (xdg-open). No wait.
+bool openWithDesktopHandler(const std::string& target);
+// Starts a command line through /bin/sh without waiting.
+bool startCommandLine(const std::string& commandLine);
+// Whether a program started by startCommandLine is still running (reaps finished ones).
+bool startedProgramRunning();
+
+void* loadSharedModule(const std::string& path);
+void* sharedModuleSymbol(void* module, const char* name);
+void unloadSharedModule(void* module);
+
+}  // namespace tesmark::platform
