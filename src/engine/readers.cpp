@@ -66,11 +66,12 @@ std::string readQuoted(Engine& e) {
   int start = pos;
   while (b[pos] != '"') {
     if (b[pos] == '\n' || b[pos] == 0) reportError(e, "構文エラー", "文字列中に改行が有ります。");
+    ++pos;
+    // A literal of 255 bytes or more is refused, closing quote or not.
     if (pos - start >= kMaxString) {
       reportError(e, "構文エラー", "文字列が長すぎます。:%s",
                   std::string_view(reinterpret_cast<char*>(b + start), pos - start));
     }
-    ++pos;
   }
   std::string s(reinterpret_cast<char*>(b + start), pos - start);
   ++pos;

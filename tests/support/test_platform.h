@@ -13,10 +13,13 @@ namespace tesmark::testing {
 class TestPlatform : public platform::Platform {
  public:
   uint32_t ticks() override { return clock; }
-  void sleep(uint32_t ms) override { clock += ms; }
+  void sleep(uint32_t ms) override {
+    clock += ms;
+    if (clock > kLimitMs) throw platform::RunStopped(3);
+  }
   void waitMessage(std::optional<uint32_t> deadline) override {
     if (!queue.empty()) return;
-    if (!deadline || ++idleWaits > 100000) throw platform::RunStopped(3);
+    if (!deadline || *deadline > kLimitMs) throw platform::RunStopped(3);
     if (static_cast<int32_t>(*deadline - clock) > 0) clock = *deadline;
   }
   void waitRealTime(uint32_t) override { throw platform::RunStopped(3); }
@@ -55,8 +58,8 @@ class TestPlatform : public platform::Platform {
   void* moduleSymbol(void*, const char*) override { return nullptr; }
   void unloadModule(void*) override {}
 
+  static constexpr uint32_t kLimitMs = 600000;
   uint32_t clock = 0;
-  int idleWaits = 0;
   std::deque<platform::Message> queue;
   int width = 0, height = 0;
   bool shown = false, full = false;
