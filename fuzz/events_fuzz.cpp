@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Message m;
       while (platform.peekMessage(m, true)) {
       }
-      platform.messageBox("", "", MessageBoxKind::YesNo, MessageBoxIcon::None);
+      platform.inputText("", "");
       platform.waitMessage(std::nullopt);
     }
   } catch (const RunStopped&) {

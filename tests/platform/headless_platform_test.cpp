@@ -304,6 +304,35 @@ TEST_F(HeadlessFiles, PresentCopiesOnlyTheClippedRectangle) {
   EXPECT_EQ(p.windowPicture().row(0)[0], 0);
 }
 
+TEST_F(HeadlessFiles, ShotNamesStayRelativeToTheStartingFolder) {
+  {
+    std::ofstream events(path("events.txt"));
+    events << "# the engine moves into the game folder before the shot\n100 shot shot.bmp\n";
+  }
+  const std::filesystem::path startFolder = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  std::unique_ptr<Platform> p = createHeadlessPlatform({"events.txt", 1000});
+  std::filesystem::create_directory("game");
+  std::filesystem::current_path("game");
+  p->sleep(200);
+  std::filesystem::current_path(startFolder);
+  EXPECT_TRUE(std::filesystem::exists(path("shot.bmp")));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "game" / "shot.bmp"));
+}
+
+TEST_F(HeadlessFiles, AMalformedEventsFileStopsTheStartNamingTheLine) {
+  {
+    std::ofstream events(path("events.txt"));
+    events << "0 click 1 2\n10 clack 1 2\n";
+  }
+  try {
+    createHeadlessPlatform({path("events.txt"), 1000});
+    FAIL() << "accepted";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), path("events.txt") + " line 2: unknown event \"clack\"");
+  }
+}
+
 TEST(HeadlessWindow, RemembersCaptionFullScreenAndShowing) {
   HeadlessPlatform p = makePlatform("");
   EXPECT_FALSE(p.windowShown());
@@ -380,6 +409,15 @@ TEST(HeadlessPrograms, ASignalFromAStartedProgramEndsTheWaitWithoutMovingTheCloc
     EXPECT_EQ(m.id, c.message);
     EXPECT_LE(p.ticks(), 200u);
   }
+}
+
+TEST(HeadlessPrograms, EventsBeforeTheDeadlineDoNotWaitForTheProgram) {
+  HeadlessPlatform p = makePlatform("50 close\n");
+  ASSERT_TRUE(p.startProcess("sleep 1", false));
+  p.waitMessage(100);
+  EXPECT_EQ(p.ticks(), 50u);
+  EXPECT_EQ(ids(takeAll(p)), std::vector<uint32_t>{kMsgClose});
+  EXPECT_TRUE(p.childRunning());  // the wait did not sit out the program
 }
 
 TEST(HeadlessPrograms, AProgramThatEndsSilentlyLetsTheClockGoOn) {
