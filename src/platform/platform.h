@@ -106,6 +106,9 @@ class Platform {
   // comes first. Returns at once when a message is already queued. Never busy-waits.
   // Headless: jumps the virtual clock to the next event or the deadline.
   virtual void waitMessage(std::optional<uint32_t> deadline) = 0;
+  // Blocks up to `ms` of real time for a signal from a started program (the `winexec` wait),
+  // without moving a virtual clock. The signal then shows up as a queued message.
+  virtual void waitRealTime(uint32_t ms);
 
   // ---- Message queue ----
   // Takes the first queued message (removing it when `remove`). False when the queue is empty.
