@@ -27,7 +27,7 @@ std::atomic<bool> releasePending{false};  // SIGUSR1 arrived
 std::atomic<bool> quitPending{false};     // SIGUSR2 arrived
 std::atomic<bool> signalsInstalled{false};
 // The self-pipe: the handler writes a byte so that a blocking wait wakes up. The flags above are
-// what counts; a byte is only a wake-up, and a waiter drains the pipe after poll reports it.
+// what counts; a byte is only a wake-up.
 int wakePipe[2] = {-1, -1};
 
 std::vector<pid_t> startedPrograms;  // from startCommandLine, until they are reaped
@@ -84,12 +84,20 @@ void installExecSignals() {
 uint32_t takeExecSignalMessage() {
   // The common case (no signal) costs two atomic loads and no system call.
   if (!releasePending.load() && !quitPending.load()) return 0;
-  char drain[64];
-  while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
+  uint32_t id = 0;
+  if (releasePending.exchange(false)) {
+    id = kMsgExecRelease;
+  } else if (quitPending.exchange(false)) {
+    id = kMsgExecQuit;
   }
-  if (releasePending.exchange(false)) return kMsgExecRelease;
-  if (quitPending.exchange(false)) return kMsgExecQuit;
-  return 0;
+  // Empty the pipe once nothing is left to take, so that a wait on it sleeps again; a signal
+  // that lands meanwhile keeps its flag and is taken by the next call.
+  if (!releasePending.load() && !quitPending.load()) {
+    char drain[64];
+    while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
+    }
+  }
+  return id;
 }
 
 int execSignalFd() { return wakePipe[0]; }

@@ -411,6 +411,15 @@ TEST(HeadlessPrograms, ASignalFromAStartedProgramEndsTheWaitWithoutMovingTheCloc
   }
 }
 
+TEST(HeadlessPrograms, RealTimeWaitsLeaveTheClockAndQueueTheSignal) {
+  HeadlessPlatform p = makePlatform("100 close\n");
+  ASSERT_TRUE(p.startProcess("sleep 0.1; kill -USR1 $TESMARK_PID; sleep 0.1", false));
+  Message m;
+  while (!p.peekMessage(m, true) && p.childRunning()) p.waitRealTime(10);
+  EXPECT_EQ(m.id, kMsgExecRelease);
+  EXPECT_EQ(p.ticks(), 0u);
+}
+
 TEST(HeadlessPrograms, EventsBeforeTheDeadlineDoNotWaitForTheProgram) {
   HeadlessPlatform p = makePlatform("50 close\n");
   ASSERT_TRUE(p.startProcess("sleep 1", false));

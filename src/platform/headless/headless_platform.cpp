@@ -123,17 +123,24 @@ void HeadlessPlatform::waitMessage(std::optional<uint32_t> deadline) {
 }
 
 void HeadlessPlatform::waitForStartedProgram() {
-  const int fd = execSignalFd();
-  if (fd < 0) return;
+  if (execSignalFd() < 0) return;
   while (startedProgramRunning()) {
     takeExecSignal();
     if (!queue_.empty()) return;
-    pollfd wake{fd, POLLIN, 0};
-    if (poll(&wake, 1, kProgramPollMs) > 0) {
-      // The pipe only wakes us; the signal itself is read by takeExecSignal.
-      char drain[64];
-      while (read(fd, drain, sizeof drain) > 0) {
-      }
+    waitRealTime(kProgramPollMs);
+  }
+  takeExecSignal();
+}
+
+void HeadlessPlatform::waitRealTime(uint32_t ms) {
+  const int fd = execSignalFd();
+  if (fd < 0) return;
+  pollfd wake{fd, POLLIN, 0};
+  if (poll(&wake, 1, static_cast<int>(std::min<uint32_t>(ms, INT32_MAX))) > 0) {
+    // A byte left over from signals already taken must not make every later wait return at
+    // once; the flags, not the bytes, say whether a signal is pending.
+    char drain[64];
+    while (read(fd, drain, sizeof drain) > 0) {
     }
   }
   takeExecSignal();

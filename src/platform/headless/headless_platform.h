@@ -43,6 +43,8 @@ class HeadlessPlatform final : public Platform {
   uint32_t ticks() override { return static_cast<uint32_t>(now_); }
   void sleep(uint32_t ms) override;
   void waitMessage(std::optional<uint32_t> deadline) override;
+  // Real time passes; the virtual clock stands still.
+  void waitRealTime(uint32_t ms) override;
 
   bool peekMessage(Message& out, bool remove) override;
   void postMessage(const Message& m) override;
