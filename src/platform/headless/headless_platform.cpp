@@ -94,10 +94,7 @@ bool HeadlessPlatform::timerTickQueued(int id) const {
                      [&](const Message& m) { return m.id == kMsgTimer && m.wParam == id; });
 }
 
-void HeadlessPlatform::sleep(uint32_t ms) {
-  deliverDueEvents();
-  advanceTo(now_ + ms);
-}
+void HeadlessPlatform::sleep(uint32_t ms) { advanceTo(now_ + ms); }
 
 void HeadlessPlatform::waitMessage(std::optional<uint32_t> deadline) {
   deliverDueEvents();
