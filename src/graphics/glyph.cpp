@@ -105,27 +105,47 @@ void GlyphCache::clear() {
   lastFont_ = 0;
 }
 
+namespace {
+
+// One row of a glyph, its columns [i0, i1) landing on pixels x + i of `row`. Each pixel is first
+// darkened by the coverage of its left neighbour (the shadow, when on), then mixed with the
+// colour by its own; neither step reads another pixel's result, so there is no carried
+// dependency from pixel to pixel.
+template <bool Shadow>
+void blendRow(uint8_t* row, int x, const uint8_t* cov, int i0, int i1, const uint8_t colour[3]) {
+  for (int i = i0; i < i1; ++i) {
+    const unsigned a = cov[i];
+    const unsigned left = Shadow && i > 0 ? cov[i - 1] : 0;
+    uint8_t* p = row + static_cast<size_t>(x + i) * 3;
+    for (int c = 0; c < 3; ++c) {
+      // The two products never add up to more than 255, so no clamp is needed.
+      const unsigned d = Shadow ? mul255(p[c], 255 - left) : p[c];
+      p[c] = static_cast<uint8_t>(mul255(d, 255 - a) + mul255(colour[c], a));
+    }
+  }
+}
+
+}  // namespace
+
 void blendGlyph(const PixelTarget& target, int x, int y, const CellGlyph& glyph, Rgb colour,
                 bool shadow) {
+  const uint8_t bgr[3] = {colour.b, colour.g, colour.r};
+  const int i0 = std::max(0, -x);
+  const int i1 = std::min(glyph.width, target.width - x);
+  const int last = x + glyph.width;  // the pixel only the last column's shadow reaches
   for (int j = 0; j < glyph.height; ++j) {
     const int ty = y + j;
     if (ty < 0 || ty >= target.height) continue;
     uint8_t* row = target.row(ty);
     const uint8_t* cov = glyph.coverage.data() + static_cast<size_t>(j) * glyph.width;
-    for (int i = 0; i < glyph.width; ++i) {
-      const unsigned a = cov[i];
-      if (a == 0) continue;  // coverage 0 leaves both pixels as they are
-      const int tx = x + i;
-      if (shadow && tx + 1 >= 0 && tx + 1 < target.width) {
-        uint8_t* right = row + static_cast<size_t>(tx + 1) * 3;
-        for (int c = 0; c < 3; ++c) right[c] = mul255(right[c], 255 - a);
-      }
-      if (tx < 0 || tx >= target.width) continue;
-      uint8_t* p = row + static_cast<size_t>(tx) * 3;
-      // The two products never add up to more than 255, so no clamp is needed.
-      p[0] = static_cast<uint8_t>(mul255(p[0], 255 - a) + mul255(colour.b, a));
-      p[1] = static_cast<uint8_t>(mul255(p[1], 255 - a) + mul255(colour.g, a));
-      p[2] = static_cast<uint8_t>(mul255(p[2], 255 - a) + mul255(colour.r, a));
+    if (!shadow) {
+      blendRow<false>(row, x, cov, i0, i1, bgr);
+      continue;
+    }
+    blendRow<true>(row, x, cov, i0, i1, bgr);
+    if (glyph.width > 0 && last >= 0 && last < target.width) {
+      uint8_t* p = row + static_cast<size_t>(last) * 3;
+      for (int c = 0; c < 3; ++c) p[c] = mul255(p[c], 255 - cov[glyph.width - 1]);
     }
   }
 }
