@@ -65,7 +65,9 @@ CellGlyph renderCellGlyph(const GlyphRasterizer& rasterize, const GlyphFont& fon
     // s1 leaves s1 + (255 - s1) * s2 / 255. Right to left, so s[x - 1] is still the first draw.
     for (int y = 0; y < sh; ++y) {
       uint8_t* s = scratch.data() + static_cast<size_t>(y) * sw;
-      for (int x = sw - 1; x >= 1; --x) s[x] = static_cast<uint8_t>(s[x] + mul255(255 - s[x], s[x - 1]));
+      for (int x = sw - 1; x >= 1; --x) {
+        s[x] = static_cast<uint8_t>(s[x] + mul255(255 - s[x], s[x - 1]));
+      }
     }
   }
 

@@ -17,7 +17,9 @@
 namespace tesmark::platform {
 namespace {
 
-const FcChar8* fcText(const std::string& s) { return reinterpret_cast<const FcChar8*>(s.c_str()); }
+const FcChar8* fcText(const std::string& s) {
+  return reinterpret_cast<const FcChar8*>(s.c_str());
+}
 const FcChar8* fcText(const char* s) { return reinterpret_cast<const FcChar8*>(s); }
 
 struct PatternDeleter {
@@ -206,14 +208,18 @@ struct FontRenderer::Impl {
         index = FT_Get_Char_Index(other->face, cp);
       }
     }
-    // Outlines only: at three times the cell size the engine's own filter does the smoothing.
+    // Unhinted outlines: the engine draws at three times the cell and filters down itself, so
+    // grid fitting would only distort the shapes it averages.
     if (FT_Load_Glyph(f->face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return 0;
     FT_GlyphSlot slot = f->face->glyph;
     if (bold && !(f->face->style_flags & FT_STYLE_FLAG_BOLD)) FT_GlyphSlot_Embolden(slot);
     int advance = static_cast<int>((slot->advance.x + 32) >> 6);
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return advance;
     const FT_Bitmap& bm = slot->bitmap;
-    if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.width == 0 || bm.rows == 0) return advance;
+    if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.width == 0 || bm.rows == 0 ||
+        bm.pitch < static_cast<int>(bm.width)) {
+      return advance;
+    }
     PlacedBitmap placed;
     placed.left = penX + slot->bitmap_left;
     placed.top = primary.ascent - slot->bitmap_top;  // one baseline for every character
@@ -221,9 +227,8 @@ struct FontRenderer::Impl {
     placed.rows = static_cast<int>(bm.rows);
     placed.pixels.resize(static_cast<size_t>(placed.width) * placed.rows);
     for (int y = 0; y < placed.rows; ++y) {
-      const unsigned char* src = bm.pitch >= 0 ? bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch
-                                               : bm.buffer + static_cast<ptrdiff_t>(placed.rows - 1 - y) * -bm.pitch;
-      std::memcpy(placed.pixels.data() + static_cast<size_t>(y) * placed.width, src, placed.width);
+      std::memcpy(placed.pixels.data() + static_cast<size_t>(y) * placed.width,
+                  bm.buffer + static_cast<size_t>(y) * bm.pitch, placed.width);
     }
     out.push_back(std::move(placed));
     return advance;
