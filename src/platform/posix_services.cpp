@@ -4,11 +4,13 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -81,6 +83,12 @@ void installExecSignals() {
   setenv("TESMARK_PID", std::to_string(getpid()).c_str(), 1);
 }
 
+static void drainWakePipe() {
+  char drain[64];
+  while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
+  }
+}
+
 uint32_t takeExecSignalMessage() {
   // The common case (no signal) costs two atomic loads and no system call.
   if (!releasePending.load() && !quitPending.load()) return 0;
@@ -92,15 +100,19 @@ uint32_t takeExecSignalMessage() {
   }
   // Empty the pipe once nothing is left to take, so that a wait on it sleeps again; a signal
   // that lands meanwhile keeps its flag and is taken by the next call.
-  if (!releasePending.load() && !quitPending.load()) {
-    char drain[64];
-    while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
-    }
-  }
+  if (!releasePending.load() && !quitPending.load()) drainWakePipe();
   return id;
 }
 
 int execSignalFd() { return wakePipe[0]; }
+
+void waitForExecSignal(uint32_t ms) {
+  if (wakePipe[0] < 0) return;
+  pollfd wake{wakePipe[0], POLLIN, 0};
+  // A byte left over from signals already taken must not make every later wait return at
+  // once; the flags, not the bytes, say whether a signal is pending.
+  if (poll(&wake, 1, static_cast<int>(std::min<uint32_t>(ms, INT32_MAX))) > 0) drainWakePipe();
+}
 
 bool openWithDesktopHandler(const std::string& target) {
   reap(desktopHelpers);

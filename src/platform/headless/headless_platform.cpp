@@ -130,16 +130,7 @@ void HeadlessPlatform::waitForStartedProgram() {
 }
 
 void HeadlessPlatform::waitRealTime(uint32_t ms) {
-  const int fd = execSignalFd();
-  if (fd < 0) return;
-  pollfd wake{fd, POLLIN, 0};
-  if (poll(&wake, 1, static_cast<int>(std::min<uint32_t>(ms, INT32_MAX))) > 0) {
-    // A byte left over from signals already taken must not make every later wait return at
-    // once; the flags, not the bytes, say whether a signal is pending.
-    char drain[64];
-    while (read(fd, drain, sizeof drain) > 0) {
-    }
-  }
+  waitForExecSignal(ms);
   takeExecSignal();
 }
 
