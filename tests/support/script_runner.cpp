@@ -26,13 +26,14 @@ void GameFolder::write(const std::string& name, const std::string& utf8Text, boo
 
 std::string RunResult::str(int n) const { return platform::sjisToUtf8(engine->vars.str[n]); }
 
-RunResult runGame(const GameFolder& folder) {
+RunResult runGame(const GameFolder& folder, const std::function<void(Engine&)>& setup) {
   RunResult r;
   r.platform = std::make_unique<TestPlatform>();
   EngineOptions options;
   options.gameDir = folder.dir;
   r.engine = std::make_unique<Engine>(*r.platform, options);
   r.engine->textSink = [&r](std::string_view line) { r.lines.push_back(platform::sjisToUtf8(line)); };
+  if (setup) setup(*r.engine);
   try {
     engineMain(*r.engine);
   } catch (const ScriptError& error) {
