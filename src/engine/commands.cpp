@@ -5,19 +5,9 @@
 #include "audio/sound.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
+#include "engine/readers.h"
 
 namespace tesmark {
-namespace {
-
-size_t hashWord(std::string_view w) {
-  // FNV-1a: command words are short, and this is one of the hottest lines of the run loop.
-  uint32_t h = 2166136261u;
-  for (char c : w) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
-  return h;
-}
-
-}  // namespace
-
 void CommandTable::add(std::span<const CommandSpec> specs) {
   for (const CommandSpec& spec : specs) add(spec);
 }
@@ -25,14 +15,11 @@ void CommandTable::add(std::span<const CommandSpec> specs) {
 void CommandTable::add(const CommandSpec& spec) {
   if ((count_ + 1) * 2 > slots_.size()) grow();
   size_t mask = slots_.size() - 1;
-  for (size_t i = hashWord(spec.word) & mask;; i = (i + 1) & mask) {
-    if (slots_[i].word.empty()) {
-      slots_[i] = spec;
-      ++count_;
-      return;
-    }
-    if (slots_[i].word == spec.word) {
-      slots_[i] = spec;  // a later registration replaces an earlier one
+  for (size_t i = wordHash(spec.word) & mask;; i = (i + 1) & mask) {
+    CommandSpec& slot = slots_[i];
+    if (slot.word.empty() || slot.word == spec.word) {
+      if (slot.word.empty()) ++count_;
+      slot = spec;  // a later registration replaces an earlier one
       return;
     }
   }
@@ -47,22 +34,24 @@ void CommandTable::grow() {
   }
 }
 
-const CommandSpec* CommandTable::find(std::string_view word) const {
+const CommandSpec* CommandTable::find(std::string_view word) const { return find(word, wordHash(word)); }
+
+const CommandSpec* CommandTable::find(std::string_view word, uint32_t hash) const {
   if (slots_.empty() || word.empty()) return nullptr;
   size_t mask = slots_.size() - 1;
-  for (size_t i = hashWord(word) & mask;; i = (i + 1) & mask) {
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const CommandSpec& slot = slots_[i];
     if (slot.word.empty()) return nullptr;
     if (slot.word == word) return &slot;
   }
 }
 
-void dispatch(Engine& e, std::string_view word) {
+void dispatch(Engine& e, std::string_view word, uint32_t hash) {
   if (e.run.titleRequested) {
     enterStartState(e);
     return;
   }
-  const CommandSpec* spec = e.commands.find(word);
+  const CommandSpec* spec = e.commands.find(word, hash);
   if (spec && (!spec->defineOnly || e.run.defineMode)) {
     spec->handler(e);
     return;

@@ -1,5 +1,7 @@
 #include "engine/readers.h"
 
+#include <array>
+
 #include "engine/engine.h"
 #include "engine/errors.h"
 
@@ -9,6 +11,16 @@ namespace {
 constexpr int kMaxWord = 255;
 constexpr int kMaxString = 255;
 constexpr int kMaxDigits = 18;
+
+// Each byte's lower-case form when it may continue a word (letters, digits, '_'), else 0.
+constexpr std::array<uint8_t, 256> kWordByte = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<uint8_t>(c);
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<uint8_t>(c - 'A' + 'a');
+  for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<uint8_t>(c);
+  t['_'] = '_';
+  return t;
+}();
 
 inline uint8_t* buf(Engine& e) { return e.script.buffer.get(); }
 
@@ -101,24 +113,34 @@ void skipBlanksAndLines(Engine& e) {
 }
 
 std::string_view readWord(Engine& e) {
-  skipBlanks(e);
+  uint32_t hash;
+  return readWord(e, hash);
+}
+
+std::string_view readWord(Engine& e, uint32_t& hash) {
   uint8_t* b = buf(e);
-  int& pos = e.script.position;
+  int pos = e.script.position;
+  while (isBlank(b[pos])) ++pos;
   char* out = e.wordBuffer.data();
   int len = 0;
+  uint32_t h = kWordHashSeed;
   if (isWordStart(b[pos])) {
     for (;;) {
-      uint8_t c = toLowerAscii(b[pos]);
-      if (!((c >= 'a' && c <= 'z') || c == '_' || isDigit(c))) break;
+      uint8_t c = kWordByte[b[pos]];
+      if (!c) break;
       out[len++] = static_cast<char>(c);
+      h = wordHashStep(h, c);
       ++pos;
       if (len >= kMaxWord) {
+        e.script.position = pos;
         reportError(e, "命令エラー", "長すぎるトークンです:%s", std::string_view(out, len));
       }
     }
   }
   out[len] = 0;
-  skipBlanks(e);
+  while (isBlank(b[pos])) ++pos;
+  e.script.position = pos;
+  hash = h;
   return std::string_view(out, len);
 }
 

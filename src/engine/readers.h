@@ -24,6 +24,17 @@ void skipBlanks(Engine& e);
 void skipBlanksAndLines(Engine& e);
 // The word, lower-cased; valid until the next readWord. May be empty.
 std::string_view readWord(Engine& e);
+// The same, also giving the word's hash for the command table (see wordHash).
+std::string_view readWord(Engine& e, uint32_t& hash);
+
+// FNV-1a over the lower-cased word: readWord computes it as it copies.
+inline constexpr uint32_t kWordHashSeed = 2166136261u;
+inline uint32_t wordHashStep(uint32_t h, uint8_t c) { return (h ^ c) * 16777619u; }
+inline uint32_t wordHash(std::string_view w) {
+  uint32_t h = kWordHashSeed;
+  for (char c : w) h = wordHashStep(h, static_cast<uint8_t>(c));
+  return h;
+}
 int32_t readNumber(Engine& e);
 std::string readString(Engine& e);
 // The label name without '*': lower-cased when written *name, case kept when read from a string.

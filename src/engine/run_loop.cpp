@@ -154,8 +154,9 @@ void runLoop(Engine& e, bool defineMode) {
         break;
     }
     if (isWordStart(c)) {
-      std::string_view word = readWord(e);
-      dispatch(e, word);
+      uint32_t hash;
+      std::string_view word = readWord(e, hash);
+      dispatch(e, word, hash);
       if (defineMode && e.run.gameFlag) return;
       continue;
     }

@@ -1,5 +1,6 @@
 #include "engine/script.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -15,19 +16,14 @@ namespace {
 
 [[noreturn]] void tooLong(Engine& e) { reportError(e, "エラー", "シナリオが長すぎます。"); }
 
-// Reads a numbered script file as a text-mode stream does: CR LF becomes LF and a byte 0x1A
-// ends the text. At most `room` bytes are stored.
+// Reads a numbered script file in text mode; at most `room` bytes are stored.
 int readTextFile(const std::filesystem::path& path, uint8_t* out, int room) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return -1;
-  std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  int n = 0;
-  for (size_t i = 0; i < raw.size() && n < room; ++i) {
-    char c = raw[i];
-    if (c == 0x1A) break;
-    if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    out[n++] = static_cast<uint8_t>(c);
-  }
+  std::string text = textModeBytes(
+      std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  int n = static_cast<int>(std::min<size_t>(text.size(), static_cast<size_t>(room)));
+  std::memcpy(out, text.data(), n);
   return n;
 }
 
@@ -55,6 +51,25 @@ void readScrambled(Engine& e, const std::filesystem::path& path, const uint8_t* 
 }
 
 }  // namespace
+
+std::string textModeBytes(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c == 0x1A) break;
+    if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    out += c;
+  }
+  return out;
+}
+
+void scrambleBytes(std::string& bytes, bool secure) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    uint8_t key = secure ? kSecureScrambleKey[i % kSecureScrambleKey.size()] : kScrambleKey;
+    bytes[i] = static_cast<char>(static_cast<uint8_t>(bytes[i]) ^ key);
+  }
+}
 
 void loadScript(Engine& e) {
   ScriptState& s = e.script;

@@ -153,3 +153,39 @@ INSTANTIATE_TEST_SUITE_P(Script, ErrorLocations, ::testing::ValuesIn(kLocations)
 
 }  // namespace
 }  // namespace tesmark::testing
+
+namespace tesmark::testing {
+namespace {
+
+// The scrambled script the authors' tool packs runs exactly as the numbered files did.
+TEST(ScriptTool, PackedScriptRunsLikeTheNumberedFiles) {
+  for (bool secure : {false, true}) {
+    GameFolder source;
+    source.write("0.txt", "*define\r\ngame\r\n*start\r\nmov %0,1\r\n");
+    source.write("3.txt", "mov %1,2\nhello\n");
+    RunResult numbered = runGame(source);
+    std::string command = std::string("'") + TESMARK_BINARY_DIR + "/tesmscript' pack " +
+                          (secure ? "--secure " : "") + "'" + source.dir.string() + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    GameFolder packed;
+    const char* name = secure ? "tesm_sec.dat" : "tesmark.dat";
+    std::filesystem::copy_file(source.dir / name, packed.dir / name);
+    RunResult scrambled = runGame(packed);
+    ASSERT_EQ(numbered.status, 1);
+    ASSERT_EQ(scrambled.status, 1);
+    EXPECT_EQ(scrambled.errorMessage, "不正な命令\"hello\"です。");
+    EXPECT_EQ(scrambled.num(1), 2);
+    ASSERT_EQ(scrambled.engine->script.length, numbered.engine->script.length);
+    EXPECT_EQ(0, std::memcmp(scrambled.engine->script.data(), numbered.engine->script.data(),
+                             numbered.engine->script.length));
+
+    std::string unpack = std::string("'") + TESMARK_BINARY_DIR + "/tesmscript' unpack '" + packed.dir.string() +
+                         "' >/dev/null";
+    ASSERT_EQ(std::system(unpack.c_str()), 0);
+    RunResult unpacked = runGame(packed);  // 0.txt now exists and takes precedence
+    EXPECT_EQ(unpacked.errorMessage, "不正な命令\"hello\"です。");
+  }
+}
+
+}  // namespace
+}  // namespace tesmark::testing

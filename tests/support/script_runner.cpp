@@ -28,11 +28,13 @@ std::string RunResult::str(int n) const { return platform::sjisToUtf8(engine->va
 
 namespace {
 
-void run(RunResult& r, platform::Platform& p, const GameFolder& folder) {
+void run(RunResult& r, platform::Platform& p, const GameFolder& folder,
+         const std::function<void(Engine&)>& setup) {
   EngineOptions options;
   options.gameDir = folder.dir;
   r.engine = std::make_unique<Engine>(p, options);
   r.engine->textSink = [&r](std::string_view line) { r.lines.push_back(platform::sjisToUtf8(line)); };
+  if (setup) setup(*r.engine);
   try {
     engineMain(*r.engine);
   } catch (const ScriptError& error) {
@@ -52,10 +54,10 @@ std::string oneFileGame(const std::string& body, const std::string& define) {
 
 }  // namespace
 
-RunResult runGame(const GameFolder& folder) {
+RunResult runGame(const GameFolder& folder, const std::function<void(Engine&)>& setup) {
   RunResult r;
   r.platform = std::make_unique<TestPlatform>();
-  run(r, *r.platform, folder);
+  run(r, *r.platform, folder, setup);
   return r;
 }
 
@@ -68,7 +70,7 @@ RunResult runScript(const std::string& body, const std::string& define) {
 RunResult runGameHeadless(const GameFolder& folder, const std::string& events, uint32_t untilMs) {
   RunResult r;
   r.headless = std::make_unique<platform::HeadlessPlatform>(platform::parseEvents(events, "events"), untilMs);
-  run(r, *r.headless, folder);
+  run(r, *r.headless, folder, {});
   return r;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,8 +36,9 @@ struct RunResult {
   std::string str(int n) const;  // UTF-8
 };
 
-// Runs the game folder until `end`, an error or the clock limit.
-RunResult runGame(const GameFolder& folder);
+// Runs the game folder until `end`, an error or the clock limit; `setup` may adjust the engine
+// before it starts.
+RunResult runGame(const GameFolder& folder, const std::function<void(Engine&)>& setup = {});
 
 // Runs a one-file game: "*define\n<define>game\n*start\n<body>" with "end" appended.
 RunResult runScript(const std::string& body, const std::string& define = "");
