@@ -1,6 +1,8 @@
 // `wait`, `delay`, `spwait`, the script timer, and the polls of the left button and the pointer.
 #include "interaction/waits.h"
 
+#include <algorithm>
+
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
@@ -11,6 +13,8 @@
 namespace tesmark {
 
 void timedWait(Engine& e, uint32_t ms, bool skippable) {
+  // Deadlines compare within half the clock's range; no script can ask for more.
+  ms = std::min(ms, 0x7FFFFFFFu);
   drainClickMessages(e);
   const uint32_t start = e.platform.ticks();
   for (;;) {
@@ -75,7 +79,7 @@ void spwaitCommand(Engine& e) {
     if (!(s = cells())) return;
     const int32_t last = s->cellCount - 1;
     if (s->loopMode == 1 && s->cell == last) {
-      timedWait(e, static_cast<uint32_t>(s->cellWait), false);
+      timedWait(e, static_cast<uint32_t>(std::max(s->cellWait, 0)), false);
       return;
     }
     if ((s->loopMode == 0 && s->cell == last) || (s->loopMode == 2 && s->cell == 0)) break;
@@ -83,7 +87,7 @@ void spwaitCommand(Engine& e) {
   // Hold the cell for its duration without the tick moving it, then let it run on.
   const int32_t d = s->cellWait;
   setSpriteCellWait(e, n, 99999);
-  timedWait(e, static_cast<uint32_t>(d), false);
+  timedWait(e, static_cast<uint32_t>(std::max(d, 0)), false);
   setSpriteCellWait(e, n, d);
   setSpriteLastAdvance(e, n, 0);
 }

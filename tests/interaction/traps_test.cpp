@@ -92,6 +92,15 @@ TEST(Traps, QueuedReleaseIsTakenWithoutDispatch) {
   EXPECT_FALSE(r.engine->input.leftClicked);
 }
 
+// The queued release fires the trap; the latch of an earlier click is left for later waits.
+TEST(Traps, QueuedReleaseLeavesTheLatches) {
+  RunResult r = runScriptHeadless("trap *hit\nwait 100\nend\n*hit\nmov %0,2", "550 click 1 1\n605 click 5 5");
+  ASSERT_EQ(r.status, 0) << r.errorReport;
+  EXPECT_EQ(r.num(0), 2);
+  EXPECT_TRUE(r.engine->input.leftClicked);
+  EXPECT_EQ(r.engine->input.clickX, 1);
+}
+
 TEST(Traps, FiringClearsTheLatches) {
   RunResult r = runScriptHeadless("lr_trap *hit\nwait 1000\nend\n*hit\nmov %0,2", "600 click 1 1\n700 rclick 1 1");
   ASSERT_EQ(r.status, 0) << r.errorReport;
