@@ -33,6 +33,10 @@ void playChannelVoice(Engine& e, std::string_view name) {
   if (!path.empty()) e.platform.channelPlay(0, path, false);
 }
 
+// The wave player does not yet remember whether it plays a voice; until it does, a click
+// leaves the wave playing.
+void stopVoiceOnClick(Engine& e) {}
+
 void stopSoundForExec(Engine& e) {
   e.platform.cdStop();
   e.platform.waveStop();

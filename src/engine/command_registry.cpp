@@ -9,6 +9,8 @@ void registerAllCommands(CommandTable& table) {
   table.add(utilityCommands());
   table.add(defineSettingCommands());
   table.add(debugCommands());
+  table.add(waitCommands());
+  table.add(trapCommands());
 }
 
 }  // namespace tesmark

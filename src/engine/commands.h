@@ -46,5 +46,7 @@ std::span<const CommandSpec> variableCommands();
 std::span<const CommandSpec> utilityCommands();
 std::span<const CommandSpec> defineSettingCommands();
 std::span<const CommandSpec> debugCommands();
+std::span<const CommandSpec> waitCommands();
+std::span<const CommandSpec> trapCommands();
 
 }  // namespace tesmark

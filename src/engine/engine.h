@@ -88,6 +88,7 @@ struct Engine {
   RandomGenerator random;
   InputState input;
   Traps traps;
+  uint32_t timerBase = 0;  // the clock at the last `resettimer` (0 before the first)
 
   std::array<char, 256> wordBuffer{};  // readWord's result
 

@@ -116,6 +116,9 @@ class Platform {
   virtual void postMessage(const Message& m) = 0;
   // Removes every queued message whose id is in `ids` without delivering it.
   virtual void discardMessages(std::initializer_list<uint32_t> ids) = 0;
+  // Removes the first queued message with id `id` into `out`; the others keep their order.
+  // False when none is queued. The default empties the queue and posts the rest back.
+  virtual bool takeMessage(uint32_t id, Message& out);
   // Starts (period > 0) or stops (period 0) the repeating timer `id`, which posts kMsgTimer.
   virtual void setTimer(int id, uint32_t periodMs) = 0;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "platform/headless/headless_platform.h"
 #include "support/test_platform.h"
 
 namespace tesmark::testing {
@@ -28,7 +29,8 @@ struct RunResult {
   std::string errorMessage;    // UTF-8
   std::string errorReport;     // UTF-8
   std::vector<std::string> lines;  // text lines shown, UTF-8
-  std::unique_ptr<TestPlatform> platform;
+  std::unique_ptr<TestPlatform> platform;                // runGame, runScript
+  std::unique_ptr<platform::HeadlessPlatform> headless;  // the headless runs
   std::unique_ptr<Engine> engine;
   int32_t num(int n) const { return engine->vars.num[n]; }
   std::string str(int n) const;  // UTF-8
@@ -40,5 +42,11 @@ RunResult runGame(const GameFolder& folder, const std::function<void(Engine&)>& 
 
 // Runs a one-file game: "*define\n<define>game\n*start\n<body>" with "end" appended.
 RunResult runScript(const std::string& body, const std::string& define = "");
+
+// The same on the headless backend, with its virtual clock and the events file text `events`;
+// the run stops with status 3 when the clock reaches `untilMs`.
+RunResult runGameHeadless(const GameFolder& folder, const std::string& events, uint32_t untilMs = 600000);
+RunResult runScriptHeadless(const std::string& body, const std::string& events, const std::string& define = "",
+                            uint32_t untilMs = 600000);
 
 }  // namespace tesmark::testing
