@@ -110,9 +110,8 @@ BmpStatus readBmpMemory(DibPicture& picture, std::span<const uint8_t> bytes) {
   picture.infoHeader = l.info;
   picture.infoHeader.height = l.height;
 
-  const size_t tableBytes =
-      std::min(l.tableEntries * 4, bytes.size() - std::min(bytes.size(), kBmpHeadersSize));
-  std::memcpy(picture.colors.data(), bytes.data() + kBmpHeadersSize, tableBytes);
+  const size_t tableBytes = std::min(l.tableEntries * 4, bytes.size() - kBmpHeadersSize);
+  if (tableBytes) std::memcpy(picture.colors.data(), bytes.data() + kBmpHeadersSize, tableBytes);
 
   if (l.info.compression != 0 || l.pixelOffset >= bytes.size()) return BmpStatus::Ok;
   const size_t available = std::min<size_t>(l.imageSize, bytes.size() - l.pixelOffset);
