@@ -24,7 +24,9 @@ Surface makeSource(Transparency mode, int bits) {
   const int cells = mode == Transparency::Alpha ? 2 : 1;
   s.createPicture(kW * cells, kH, bits);
   s.transparency = mode;
-  s.keyRed = 0, s.keyGreen = 255, s.keyBlue = 0;
+  s.keyRed = 0;
+  s.keyGreen = 255;
+  s.keyBlue = 0;
   s.keyIndex = 7;
   uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1103515245 + 12345, seed >> 16; };
@@ -37,7 +39,7 @@ Surface makeSource(Transparency mode, int bits) {
   for (int y = 0; y < kH; ++y) {
     uint8_t* row = s.picture.row(y);
     for (int x = 0; x < kW; ++x) {
-      const bool transparent = x == 0 && y == 0 ? true : ((x / 37 + y / 23) % 3 == 0);
+      const bool transparent = (x == 0 && y == 0) || (x / 37 + y / 23) % 3 == 0;
       if (bits == 8) {
         row[x] = transparent ? 7 : static_cast<uint8_t>(next());
       } else {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "graphics/blend.h"
 
@@ -74,17 +75,12 @@ void Surface::releasePicture() {
 
 void Surface::resetSurface() {
   releasePicture();
-  const Surface defaults;
-  name.clear();
-  lastAdvance = defaults.lastAdvance;
-  cellStep = defaults.cellStep;
-  transparency = defaults.transparency;
-  alpha = defaults.alpha;
-  cell = defaults.cell;
-  cellCount = defaults.cellCount;
-  cellWait = defaults.cellWait;
-  cellWaits.clear();
-  loopMode = defaults.loopMode;
+  Surface fresh;
+  fresh.keyRed = keyRed;
+  fresh.keyGreen = keyGreen;
+  fresh.keyBlue = keyBlue;
+  fresh.keyIndex = keyIndex;
+  *this = std::move(fresh);
 }
 
 BmpStatus Surface::loadBmpFile(const std::string& path) {
@@ -153,7 +149,7 @@ void Surface::drawOnto(Surface& destination, const std::optional<InclusiveRect>&
                        int y, ScreenSize screen) const {
   const DibPicture& src = picture;
   DibPicture& dst = destination.picture;
-  if (src.empty() || dst.empty() || dst.bitCount() != 24) return;
+  if (&destination == this || src.empty() || dst.empty() || dst.bitCount() != 24) return;
   bool paletted;
   if (src.colorCount == 0 && src.bitCount() == 24) {
     paletted = false;

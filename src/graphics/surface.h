@@ -86,11 +86,12 @@ struct Surface {
   int cellWidth() const;
   int pictureHeight() const { return picture.height; }
 
-  // Composes the current cell onto `destination` (a 24-bit surface) at (x, y), cut to `clip`
-  // (destination coordinates; none = the whole destination; negative left/top raised to 0), to
-  // the screen's last column and row, and to the destination. Blends are exactly mulTable's.
-  // Sources that are not 24-bit or 8-bit, 8-bit sources in Alpha mode, and cells outside the
-  // picture draw nothing. An alpha outside 0..255 (other than kNoAlpha) counts as clamped.
+  // Composes the current cell onto `destination` (another surface, 24-bit) at (x, y), cut to
+  // `clip` (destination coordinates, edges inclusive; none = the whole destination; a negative
+  // left or top is raised to 0), to the screen's last column and row, and to the destination.
+  // Blends are exactly mulTable's. Sources that are not 24-bit or 8-bit, 8-bit sources in the
+  // Alpha mode and cells outside the picture draw nothing. An alpha outside 0..255 (other than
+  // kNoAlpha) counts as clamped to that range.
   void drawOnto(Surface& destination, const std::optional<InclusiveRect>& clip, int x, int y,
                 ScreenSize screen) const;
 
