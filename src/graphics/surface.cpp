@@ -192,9 +192,9 @@ void Surface::drawOnto(Surface& destination, const std::optional<InclusiveRect>&
   switch (transparency) {
     case Transparency::LeftUp:
     case Transparency::RightUp: {
-      const uint8_t* top = src.row(0);
+      const uint8_t* topRow = src.row(0);
       const size_t column = transparency == Transparency::LeftUp ? 0 : src.width - 1;
-      for (int c = 0; c < bpp; ++c) key[c] = top[column * bpp + c];
+      for (int c = 0; c < bpp; ++c) key[c] = topRow[column * bpp + c];
       break;
     }
     case Transparency::Keyed:
