@@ -1,5 +1,7 @@
 #include "graphics/blend.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace tesmark::blend {
@@ -85,12 +87,35 @@ void keyMask8(uint8_t* __restrict out, const uint8_t* __restrict idx, size_t n, 
   put3(out, n - 1, idx[n - 1] == key ? 0 : on);
 }
 
+// The compiler does not vectorise stride-3 accesses, so the mask's blue bytes are spread over
+// their pixels in byte-wise passes instead: keep every third byte, then OR each byte with the
+// two before it. Runs of kRun pixels keep the scratch on the stack.
+constexpr size_t kRun = 256;
+constexpr std::array<uint8_t, 3 * kRun> kFirstOfPixel = [] {
+  std::array<uint8_t, 3 * kRun> a{};
+  for (size_t i = 0; i < a.size(); i += 3) a[i] = 0xFF;
+  return a;
+}();
+
 void maskOpacity(uint8_t* __restrict out, const uint8_t* __restrict mask, size_t n, int alpha) {
-  if (n == 0) return;
-  for (size_t i = 0; i + 1 < n; ++i) store32(out + 3 * i, (255u - mask[3 * i]) * 0x010101u);
-  put3(out, n - 1, static_cast<uint8_t>(255 - mask[3 * (n - 1)]));
-  // M[o][alpha] byte by byte: three times the work of one per pixel, but vectorised.
-  if (alpha >= 0) inBlocks(n * 3, [&](size_t i) { out[i] = mix(out[i], alpha, 0); });
+  alignas(16) uint8_t blue[2 + 3 * kRun] = {0, 0};  // two zero bytes before the run
+  const uint16_t a = static_cast<uint16_t>(alpha);
+  for (size_t p0 = 0; p0 < n; p0 += kRun) {
+    const size_t bytes = 3 * std::min(kRun, n - p0);
+    const uint8_t* m = mask + 3 * p0;
+    uint8_t* o = out + 3 * p0;
+    const uint8_t* b = blue + 2;
+    inBlocks(bytes, [&](size_t i) { blue[i + 2] = m[i] & kFirstOfPixel[i]; });
+    if (alpha < 0) {
+      inBlocks(bytes, [&](size_t i) { o[i] = static_cast<uint8_t>(~(b[i] | b[i - 1] | b[i - 2])); });
+    } else {
+      inBlocks(bytes, [&](size_t i) {
+        uint16_t x = static_cast<uint16_t>(static_cast<uint8_t>(~(b[i] | b[i - 1] | b[i - 2])) * a);
+        x = static_cast<uint16_t>(x + 1 + (x >> 8));
+        o[i] = static_cast<uint8_t>(x >> 8);
+      });
+    }
+  }
 }
 
 void expandIndices(uint8_t* __restrict out, const uint8_t* __restrict idx, size_t n,
