@@ -348,6 +348,36 @@ TEST(BlendKernels, EqualMulTableForEveryOperandTriple) {
   }
 }
 
+TEST(BlendKernels, PixelMasksFollowTheirPixelsAcrossRunsAndTails) {
+  // 301 pixels: more than one scratch run, and a tail shorter than a vector block.
+  constexpr size_t n = 301;
+  std::vector<uint8_t> pixels(3 * n), out(3 * n);
+  for (size_t i = 0; i < n; ++i) {
+    pixels[3 * i] = uint8_t(i * 7);  // blue runs through every value
+    pixels[3 * i + 1] = uint8_t(i % 3 ? 20 : 99);
+    pixels[3 * i + 2] = uint8_t(i % 5 ? 30 : 98);
+  }
+  for (int alpha = -1; alpha < 256; ++alpha) {
+    blend::maskOpacity(out.data(), pixels.data(), n, alpha);
+    for (size_t i = 0; i < 3 * n; ++i) {
+      const int blue = pixels[i - i % 3];
+      ASSERT_EQ(out[i], alpha < 0 ? 255 - blue : mulTable[255 - blue][alpha])
+          << "alpha " << alpha << " byte " << i;
+    }
+  }
+  // Key (blue 7 * i, green 20, red 30) for i = 1: only pixels equal in all three bytes match.
+  blend::keyMask24(out.data(), pixels.data(), n, 7, 20, 30, 200);
+  for (size_t i = 0; i < 3 * n; ++i) {
+    const uint8_t* p = &pixels[i - i % 3];
+    const bool key = p[0] == 7 && p[1] == 20 && p[2] == 30;
+    ASSERT_EQ(out[i], key ? 0 : 200) << "byte " << i;
+  }
+  std::vector<uint8_t> indices(n);
+  for (size_t i = 0; i < n; ++i) indices[i] = uint8_t(i % 9);
+  blend::keyMask8(out.data(), indices.data(), n, 4, 0xFF);
+  for (size_t i = 0; i < 3 * n; ++i) ASSERT_EQ(out[i], indices[i / 3] == 4 ? 0 : 0xFF);
+}
+
 TEST(MulTable, IsTheFloorOfTheScaledProduct) {
   for (int a = 0; a < 256; ++a) {
     for (int b = 0; b < 256; ++b) {
