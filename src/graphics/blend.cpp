@@ -125,4 +125,11 @@ void expandIndices(uint8_t* __restrict out, const uint8_t* __restrict idx, size_
   std::memcpy(out + 3 * (n - 1), colors + idx[n - 1] * 4, 3);
 }
 
+void expandIndicesExcept(uint8_t* __restrict out, const uint8_t* __restrict idx, size_t n,
+                         const uint8_t* __restrict colors, int key) {
+  for (size_t i = 0; i < n; ++i) {
+    if (idx[i] != key) std::memcpy(out + 3 * i, colors + idx[i] * 4, 3);
+  }
+}
+
 }  // namespace tesmark::blend

@@ -37,5 +37,8 @@ void maskOpacity(uint8_t* __restrict out, const uint8_t* __restrict mask, size_t
 // n colour indices to BGR through a colour table of 4-byte entries.
 void expandIndices(uint8_t* __restrict out, const uint8_t* __restrict idx, size_t n,
                    const uint8_t* __restrict colors);
+// The same, leaving the pixels whose index is `key` as they are.
+void expandIndicesExcept(uint8_t* __restrict out, const uint8_t* __restrict idx, size_t n,
+                         const uint8_t* __restrict colors, int key);
 
 }  // namespace tesmark::blend

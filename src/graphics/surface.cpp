@@ -223,6 +223,15 @@ void Surface::drawOnto(Surface& destination, const std::optional<InclusiveRect>&
       const size_t n = static_cast<size_t>(std::min<int64_t>(kChunk, w - i0));
       const uint8_t* s = srow + i0 * bpp;
       uint8_t* d = drow + i0 * 3;
+      if (paletted && !blended && transparency != Transparency::Alpha) {
+        // Opaque pixels of an 8-bit picture go straight from the colour table.
+        if (keyed) {
+          blend::expandIndicesExcept(d, s, n, src.colors.data(), key[0]);
+        } else {
+          blend::expandIndices(d, s, n, src.colors.data());
+        }
+        continue;
+      }
       const uint8_t* bgr = s;
       if (paletted) {
         blend::expandIndices(colours, s, n, src.colors.data());
