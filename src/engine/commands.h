@@ -48,5 +48,7 @@ std::span<const CommandSpec> defineSettingCommands();
 std::span<const CommandSpec> debugCommands();
 std::span<const CommandSpec> waitCommands();
 std::span<const CommandSpec> trapCommands();
+std::span<const CommandSpec> sceneCommands();
+std::span<const CommandSpec> effectCommands();
 
 }  // namespace tesmark
