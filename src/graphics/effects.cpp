@@ -7,6 +7,7 @@
 #include "graphics/effects.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -36,12 +37,19 @@ constexpr size_t kBlock = 32;
 // Bytes p, p + 2, p + 4, ... of w become M[255 - a][old] + M[a][new]; the others keep theirs.
 void crossfadeRow(uint8_t* __restrict w, const uint8_t* __restrict old, const uint8_t* __restrict nw, size_t n,
                   unsigned a, unsigned p) {
+  // 0xFF on the bytes of parity p within a block.
+  static constexpr auto kParity = [] {
+    std::array<std::array<uint8_t, kBlock>, 2> m{};
+    for (size_t k = 0; k < kBlock; ++k) m[k & 1][k] = 0xFF;
+    return m;
+  }();
+  const uint8_t* sel = kParity[p].data();
   size_t i0 = 0;
   for (; i0 + kBlock <= n; i0 += kBlock) {
     for (size_t k = 0; k < kBlock; ++k) {
       const size_t i = i0 + k;
       const uint8_t v = mix(nw[i], a, old[i]);
-      w[i] = (k & 1) == p ? v : w[i];
+      w[i] = static_cast<uint8_t>((v & sel[k]) | (w[i] & ~sel[k]));
     }
   }
   for (size_t i = i0 + ((i0 & 1) != p); i < n; i += 2) w[i] = mix(nw[i], a, old[i]);
@@ -57,15 +65,19 @@ void revealRow(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t
 // levels once t passes its mask value. Pixels not yet started stay old, finished ones are new.
 void softRevealRow(uint8_t* __restrict d, const uint8_t* __restrict old, const uint8_t* __restrict nw,
                    const uint8_t* __restrict m, size_t n, int t) {
+  const int16_t level = static_cast<int16_t>(t);
+  auto opacity = [level](uint8_t mask) {
+    const int16_t o = static_cast<int16_t>(level - mask);
+    return static_cast<uint16_t>(o < 0 ? 0 : o > 255 ? 255 : o);
+  };
   size_t i0 = 0;
   for (; i0 + kBlock <= n; i0 += kBlock) {
     for (size_t k = 0; k < kBlock; ++k) {
       const size_t i = i0 + k;
-      const int16_t o = static_cast<int16_t>(std::clamp(t - m[i], 0, 255));
-      d[i] = mix(nw[i], static_cast<unsigned>(o), old[i]);
+      d[i] = mix(nw[i], opacity(m[i]), old[i]);
     }
   }
-  for (size_t i = i0; i < n; ++i) d[i] = mix(nw[i], static_cast<unsigned>(std::clamp(t - m[i], 0, 255)), old[i]);
+  for (size_t i = i0; i < n; ++i) d[i] = mix(nw[i], opacity(m[i]), old[i]);
 }
 
 // Moves the w x h picture of `s` by (dx, dy) in place; what moves out is lost, what is
