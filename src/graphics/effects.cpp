@@ -376,8 +376,8 @@ void hold(EffectRun& r) {
   const int64_t frame = r.duration / 10;
   for (int f = 0; f < 10; ++f) {
     const uint32_t start = r.e.platform.ticks();
-    for (int k = 0; k < r.height && pumpOneMessage(r.e); ++k) {
-    }
+    int served = 0;
+    while (served < r.height && pumpOneMessage(r.e)) ++served;
     r.present(r.screen());
     const int64_t elapsed = r.e.platform.ticks() - start;
     if (elapsed < frame) r.e.platform.sleep(static_cast<uint32_t>(frame - elapsed));
