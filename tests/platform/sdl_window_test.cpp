@@ -479,6 +479,33 @@ TEST_F(SdlWindowTest, MessageBoxesAnswerWithTheirKeysAndHoldOffInput) {
   }
 }
 
+// A measurement, not a check: run with --gtest_also_run_disabled_tests. The window waits 10 s
+// with the engine's 100 ms timer running; the figure is the processor time it took.
+TEST_F(SdlWindowTest, DISABLED_IdleWaitProcessorTime) {
+  ASSERT_NE(showWindow(640, 480), "");
+  const Picture picture(640, 480, 3);
+  platform_->present(picture.view(), {0, 0, 640, 480});
+  drain();
+  platform_->setTimer(1, 100);
+  rusage before, after;
+  getrusage(RUSAGE_SELF, &before);
+  const uint32_t start = platform_->ticks();
+  int timers = 0;
+  while (platform_->ticks() - start < 10000) {
+    platform_->waitMessage(std::nullopt);
+    for (Message m; platform_->peekMessage(m, true);) timers += m.id == kMsgTimer;
+  }
+  const uint32_t wall = platform_->ticks() - start;
+  getrusage(RUSAGE_SELF, &after);
+  auto us = [](const timeval& t) { return t.tv_sec * 1000000.0 + t.tv_usec; };
+  const double cpu = us(after.ru_utime) - us(before.ru_utime) + us(after.ru_stime) -
+                     us(before.ru_stime);
+  std::printf("idle wait: %.1f ms of processor in %u ms (%.3f%% of a core), %d timer messages, "
+              "%ld voluntary context switches\n",
+              cpu / 1000, wall, cpu / 10.0 / wall, timers, after.ru_nvcsw - before.ru_nvcsw);
+  EXPECT_GE(timers, 90);
+}
+
 }  // namespace
 }  // namespace tesmark::platform
 
