@@ -19,8 +19,11 @@ build build
 build build-asan -DTESMARK_SANITIZE=ON -DTESMARK_BENCH=OFF -DTESMARK_SDL=OFF
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs")
 
-build build-fuzz -DTESMARK_FUZZ=ON -DTESMARK_BENCH=OFF -DTESMARK_SDL=OFF \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+cmake -S . -B build-fuzz -G Ninja -DTESMARK_FUZZ=ON -DTESMARK_BENCH=OFF -DTESMARK_SDL=OFF \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+targets=$(for f in fuzz/*_fuzz.cpp; do basename "$f" .cpp; done)
+# shellcheck disable=SC2086
+cmake --build build-fuzz -j "$jobs" --target $targets
 for target in build-fuzz/*_fuzz; do
   [ -x "$target" ] || continue
   name=$(basename "$target" _fuzz)

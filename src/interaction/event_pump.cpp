@@ -1,0 +1,43 @@
+#include "interaction/event_pump.h"
+
+#include "engine/engine.h"
+#include "interaction/animation.h"
+#include "shell/window_proc.h"
+
+namespace tesmark {
+namespace {
+
+constexpr int64_t kVirtualKeyReturn = 0x0D;
+
+}  // namespace
+
+bool pumpOneMessage(Engine& e) {
+  platform::Message m;
+  if (!e.platform.peekMessage(m, true)) return false;
+  // The accelerator table has one entry: Alt+Enter chooses the full-screen toggle, and the
+  // key itself goes no further.
+  if (m.id == platform::kMsgKeyDown && m.wParam == kVirtualKeyReturn && keyHeld(e, platform::Key::Alt)) {
+    m = platform::Message{platform::kMsgCommand, kCommandToggleFullScreen};
+  }
+  windowProc(e, m);
+  return true;
+}
+
+bool keyHeld(Engine& e, platform::Key key) { return e.platform.keyHeld(key); }
+
+bool ctrlSkipHeld(Engine& e) {
+  if (!keyHeld(e, platform::Key::Ctrl)) return false;
+  return !e.input.ctrlAltSkip || keyHeld(e, platform::Key::Alt);
+}
+
+void drainClickMessages(Engine& e) {
+  e.platform.discardMessages({platform::kMsgLButtonUp, platform::kMsgChar});
+}
+
+void waitForNextPass(Engine& e, std::optional<uint32_t> deadline) {
+  std::optional<uint32_t> wake = nextAnimationDeadline(e);
+  if (deadline && (!wake || timeReached(*wake, *deadline))) wake = deadline;
+  e.platform.waitMessage(wake);
+}
+
+}  // namespace tesmark
