@@ -91,6 +91,16 @@ class SdlPlatform final : public Platform {
     return true;
   }
 
+  bool takeMessage(uint32_t id, Message& out) override {
+    if (queue_.empty()) pumpThrottled();
+    const auto found = std::find_if(queue_.begin(), queue_.end(),
+                                    [id](const Message& m) { return m.id == id; });
+    if (found == queue_.end()) return false;
+    out = *found;
+    queue_.erase(found);
+    return true;
+  }
+
   void postMessage(const Message& m) override { queue_.push_back(m); }
 
   void discardMessages(std::initializer_list<uint32_t> ids) override {
@@ -188,7 +198,8 @@ class SdlPlatform final : public Platform {
         return m.id == kMsgTimer && m.wParam == t.id;
       });
       if (!pending) queue_.push_back({.id = kMsgTimer, .wParam = t.id});
-      t.next = now + t.period;
+      // Ticks stay on multiples of the period from the start; missed ones are skipped.
+      t.next += (static_cast<uint32_t>(now - t.next) / t.period + 1) * t.period;
     }
   }
 
@@ -280,8 +291,13 @@ bool sdlDisplayAvailable(std::string& reason) {
     reason = SDL_GetError();
     return false;
   }
-  const bool available = SDL_GetNumVideoDisplays() > 0;
-  if (!available) reason = "no display found";
+  // Without a display server SDL falls back to drivers that show nothing; those count only
+  // when asked for by name.
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const bool invisible = driver == "offscreen" || driver == "dummy";
+  const bool available = SDL_GetNumVideoDisplays() > 0 && (!invisible || (asked && *asked));
+  if (!available) reason = "no display server found";
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return available;
 }
