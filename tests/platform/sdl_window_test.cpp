@@ -178,11 +178,20 @@ std::vector<uint8_t> readFile(const std::string& path) {
 
 class SdlWindowTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { server_ = XvfbServer::start(); }
+  static void SetUpTestSuite() {
+    for (const char* tool : {"xdotool", "xwininfo", "xprop", "xlsfonts", "import"}) {
+      if (runProgram({"sh", "-c", std::string("command -v ") + tool + " >/dev/null"}) != 0) {
+        missing_ = tool;
+        return;
+      }
+    }
+    server_ = XvfbServer::start();
+    if (!server_) missing_ = "Xvfb";
+  }
   static void TearDownTestSuite() { server_.reset(); }
 
   void SetUp() override {
-    if (!server_) GTEST_SKIP() << "no Xvfb to open a window on";
+    if (!server_) GTEST_SKIP() << missing_ << " is not installed (scripts/install-deps.sh)";
     display_.emplace("DISPLAY", server_->display.c_str());
     driver_.emplace("SDL_VIDEODRIVER", nullptr);
     std::string reason;
@@ -258,6 +267,7 @@ class SdlWindowTest : public ::testing::Test {
   }
 
   static std::unique_ptr<XvfbServer> server_;
+  static std::string missing_;  // the tool whose absence skips the tests
   std::optional<ScopedEnv> display_;
   std::optional<ScopedEnv> driver_;
   std::unique_ptr<Platform> platform_;
@@ -265,6 +275,7 @@ class SdlWindowTest : public ::testing::Test {
 };
 
 std::unique_ptr<XvfbServer> SdlWindowTest::server_;
+std::string SdlWindowTest::missing_;
 
 MATCHER_P3(IsMessage, id, x, y, "") { return arg.id == id && arg.x == x && arg.y == y; }
 MATCHER_P2(IsMessageW, id, wParam, "") { return arg.id == id && arg.wParam == wParam; }
