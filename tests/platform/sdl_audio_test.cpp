@@ -2,6 +2,8 @@
 // channels and the wave player signal their end, music plays MIDI through the soundfont.
 #if TESMARK_HAVE_SDL
 
+#include "platform/sdl/sdl_audio.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace tesmark::platform {
@@ -46,8 +47,8 @@ std::string waveFile(int ms) {
 
 // A standard MIDI file with one half-second note.
 std::string midiFile() {
-  const char track[] = {0x00, char(0x90), 0x3C, 0x64, 0x60, char(0x80), 0x3C, 0x40,
-                        0x00, char(0xFF), 0x2F, 0x00};
+  const char track[] = {0x00, char(0x90), 0x3C, 0x64,       0x60, char(0x80),
+                        0x3C, 0x40,       0x00, char(0xFF), 0x2F, 0x00};
   std::string out("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14);
   out += std::string("MTrk\0\0\0", 7) + static_cast<char>(sizeof track);
   out.append(track, sizeof track);

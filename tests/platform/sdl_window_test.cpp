@@ -3,6 +3,8 @@
 #if TESMARK_HAVE_SDL
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,9 +12,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -161,8 +160,8 @@ struct Picture {
     for (int y = 0; y < h; ++y) {
       uint8_t* row = bits.data() + static_cast<size_t>(h - 1 - y) * stride;
       for (int x = 0; x < w; ++x) {
-        row[x * 3 + 0] = static_cast<uint8_t>(x + seed);           // blue
-        row[x * 3 + 1] = static_cast<uint8_t>(y * 3 + seed);       // green
+        row[x * 3 + 0] = static_cast<uint8_t>(x + seed);            // blue
+        row[x * 3 + 1] = static_cast<uint8_t>(y * 3 + seed);        // green
         row[x * 3 + 2] = static_cast<uint8_t>((x ^ y) * 7 + seed);  // red
       }
     }
@@ -232,7 +231,8 @@ class SdlWindowTest : public ::testing::Test {
 
   void drain() {
     Message m;
-    while (platform_->peekMessage(m, true)) {}
+    while (platform_->peekMessage(m, true)) {
+    }
   }
 
   // Runs xdotool with `args` while pumping messages; returns those whose id is in `ids`,
@@ -342,16 +342,18 @@ TEST_F(SdlWindowTest, PresentShowsTheRectangleAndSavesWhatTheWindowShows) {
 TEST_F(SdlWindowTest, ClicksAndWheelArriveAtPictureCoordinates) {
   const std::string id = showWindow(640, 480);
   ASSERT_NE(id, "");
-  const std::vector<Message> got = drive(
-      {"mousemove", "--window", id, "123", "45", "click", "1",
-       "mousemove", "--window", id, "639", "479", "click", "3",
-       "mousemove", "--window", id, "10", "20", "click", "4", "click", "5", "click", "5"},
-      {kMsgLButtonDown, kMsgLButtonUp, kMsgRButtonDown, kMsgRButtonUp, kMsgMouseWheel}, 7);
+  const std::vector<Message> got =
+      drive({"mousemove", "--window", id,      "123", "45",  "click", "1",
+             "mousemove", "--window", id,      "639", "479", "click", "3",
+             "mousemove", "--window", id,      "10",  "20",  "click", "4",
+             "click",     "5",        "click", "5"},
+            {kMsgLButtonDown, kMsgLButtonUp, kMsgRButtonDown, kMsgRButtonUp, kMsgMouseWheel}, 7);
   using ::testing::ElementsAre;
-  EXPECT_THAT(got, ElementsAre(IsMessage(kMsgLButtonDown, 123, 45), IsMessage(kMsgLButtonUp, 123, 45),
-                               IsMessage(kMsgRButtonDown, 639, 479), IsMessage(kMsgRButtonUp, 639, 479),
-                               IsMessageW(kMsgMouseWheel, 120), IsMessageW(kMsgMouseWheel, -120),
-                               IsMessageW(kMsgMouseWheel, -120)));
+  EXPECT_THAT(got,
+              ElementsAre(IsMessage(kMsgLButtonDown, 123, 45), IsMessage(kMsgLButtonUp, 123, 45),
+                          IsMessage(kMsgRButtonDown, 639, 479), IsMessage(kMsgRButtonUp, 639, 479),
+                          IsMessageW(kMsgMouseWheel, 120), IsMessageW(kMsgMouseWheel, -120),
+                          IsMessageW(kMsgMouseWheel, -120)));
   if (got.size() == 7) {
     EXPECT_EQ(got[4].x, 10);
     EXPECT_EQ(got[4].y, 20);
@@ -392,8 +394,10 @@ TEST_F(SdlWindowTest, KeysCountAsHeldOnlyWithTheFocus) {
 
   // Another window in front: Ctrl is still down, but not for the game.
   std::string root;
-  ASSERT_EQ(runProgram({"sh", "-c", "xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'"},
-                       &root), 0);
+  ASSERT_EQ(
+      runProgram({"sh", "-c", "xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'"},
+                 &root),
+      0);
   drive({"keydown", "ctrl"}, {kMsgKeyDown}, 1);
   EXPECT_TRUE(platform_->keyHeld(Key::Ctrl));
   runProgram({"xdotool", "windowfocus", "--sync", root.substr(0, root.find('\n'))});
@@ -420,7 +424,6 @@ TEST_F(SdlWindowTest, AltEnterGivesKeyMessagesButNoCharacter) {
   }
 }
 
-
 TEST_F(SdlWindowTest, FullScreenScalesThePictureAndMapsThePointerBack) {
   const std::string id = showWindow(640, 480);
   ASSERT_NE(id, "");
@@ -429,12 +432,12 @@ TEST_F(SdlWindowTest, FullScreenScalesThePictureAndMapsThePointerBack) {
   platform_->setFullScreen(true);
   EXPECT_TRUE(platform_->fullScreen());
   // Xvfb runs no window manager: do its part and give the window the whole screen.
-  runProgram({"xdotool", "windowmove", "--sync", id, "0", "0", "windowsize", "--sync", id,
-              "1280", "1024"});
+  runProgram({"xdotool", "windowmove", "--sync", id, "0", "0", "windowsize", "--sync", id, "1280",
+              "1024"});
 
   // 1280 x 1024 holds the picture at twice its size, with 32 black rows above and below.
-  const std::vector<Message> got = drive({"mousemove", "640", "232", "click", "1"},
-                                         {kMsgLButtonDown}, 1);
+  const std::vector<Message> got =
+      drive({"mousemove", "640", "232", "click", "1"}, {kMsgLButtonDown}, 1);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].x, 320);
   EXPECT_EQ(got[0].y, 100);
@@ -495,11 +498,14 @@ TEST_F(SdlWindowTest, MessageBoxesAnswerWithTheirKeysAndHoldOffInput) {
     const std::string title = "tesmark-box-" + std::to_string(getpid());
     // Waits for the box (xdotool cannot search the box's UTF-8 name), clicks the game window
     // while the box is up, then answers the box.
-    const std::string script =
-        "until box=$(xwininfo -root -tree | grep '\"" + title + "\"' | awk '{print $1}'); "
-        "[ -n \"$box\" ]; do sleep 0.05; done; "
-        "xdotool mousemove --window " + id + " 30 30 click 1 && "
-        "xdotool windowfocus --sync $box key " + c.key;
+    const std::string script = "until box=$(xwininfo -root -tree | grep '\"" + title +
+                               "\"' | awk '{print $1}'); "
+                               "[ -n \"$box\" ]; do sleep 0.05; done; "
+                               "xdotool mousemove --window " +
+                               id +
+                               " 30 30 click 1 && "
+                               "xdotool windowfocus --sync $box key " +
+                               c.key;
     const pid_t driver = startProgram({"timeout", "20", "sh", "-c", script});
     ASSERT_GT(driver, 0);
     EXPECT_EQ(platform_->messageBox(title, "終了しますか？", c.kind, MessageBoxIcon::Question),
@@ -532,11 +538,12 @@ TEST_F(SdlWindowTest, DISABLED_IdleWaitProcessorTime) {
   const uint32_t wall = platform_->ticks() - start;
   getrusage(RUSAGE_SELF, &after);
   auto us = [](const timeval& t) { return t.tv_sec * 1000000.0 + t.tv_usec; };
-  const double cpu = us(after.ru_utime) - us(before.ru_utime) + us(after.ru_stime) -
-                     us(before.ru_stime);
-  std::printf("idle wait: %.1f ms of processor in %u ms (%.3f%% of a core), %d timer messages, "
-              "%ld voluntary context switches\n",
-              cpu / 1000, wall, cpu / 10.0 / wall, timers, after.ru_nvcsw - before.ru_nvcsw);
+  const double cpu =
+      us(after.ru_utime) - us(before.ru_utime) + us(after.ru_stime) - us(before.ru_stime);
+  std::printf(
+      "idle wait: %.1f ms of processor in %u ms (%.3f%% of a core), %d timer messages, "
+      "%ld voluntary context switches\n",
+      cpu / 1000, wall, cpu / 10.0 / wall, timers, after.ru_nvcsw - before.ru_nvcsw);
   EXPECT_GE(timers, 90);
 }
 

@@ -107,15 +107,15 @@ void translateInput(const SDL_Event& event, InputTracker& tracker, std::deque<Me
       int notches = event.wheel.y;
       if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
       if (notches != 0) {
-        queue.push_back({.id = kMsgMouseWheel, .wParam = notches * 120,
-                         .x = tracker.pointerX, .y = tracker.pointerY});
+        queue.push_back({.id = kMsgMouseWheel,
+                         .wParam = notches * 120,
+                         .x = tracker.pointerX,
+                         .y = tracker.pointerY});
       }
       break;
     }
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      translateKey(event.key, queue);
-      break;
+    case SDL_KEYUP: translateKey(event.key, queue); break;
     case SDL_TEXTINPUT: {
       // Left Alt makes letters system characters; right Alt may be AltGr and types text.
       if (SDL_GetModState() & KMOD_LALT) break;
@@ -125,8 +125,7 @@ void translateInput(const SDL_Event& event, InputTracker& tracker, std::deque<Me
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/posix_services.h"
 #include "platform/bmp_file.h"
+#include "platform/posix_services.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_window.h"
@@ -93,8 +93,8 @@ class SdlPlatform final : public Platform {
 
   bool takeMessage(uint32_t id, Message& out) override {
     if (queue_.empty()) pumpThrottled();
-    const auto found = std::find_if(queue_.begin(), queue_.end(),
-                                    [id](const Message& m) { return m.id == id; });
+    const auto found =
+        std::find_if(queue_.begin(), queue_.end(), [id](const Message& m) { return m.id == id; });
     if (found == queue_.end()) return false;
     out = *found;
     queue_.erase(found);
@@ -142,11 +142,13 @@ class SdlPlatform final : public Platform {
   bool fullScreen() const override { return window_.fullScreen(); }
 
   // ---- Message boxes ----
-  Answer messageBox(const std::string& titleUtf8, const std::string& textUtf8,
-                    MessageBoxKind kind, MessageBoxIcon icon) override;
+  Answer messageBox(const std::string& titleUtf8, const std::string& textUtf8, MessageBoxKind kind,
+                    MessageBoxIcon icon) override;
 
   // ---- Audio ----
-  bool musicPlay(const std::string& path, bool loop) override { return audio_.musicPlay(path, loop); }
+  bool musicPlay(const std::string& path, bool loop) override {
+    return audio_.musicPlay(path, loop);
+  }
   void musicStop() override { audio_.musicStop(); }
   bool musicPlaying() override { return audio_.musicPlaying(); }
   void setMusicVolume(int attenuation) override { audio_.setMusicVolume(attenuation); }
@@ -163,7 +165,9 @@ class SdlPlatform final : public Platform {
   }
 
   // ---- Files and processes ----
-  bool openWithDesktop(const std::string& target) override { return openWithDesktopHandler(target); }
+  bool openWithDesktop(const std::string& target) override {
+    return openWithDesktopHandler(target);
+  }
   bool startProcess(const std::string& commandLine, bool) override {
     return startCommandLine(commandLine);
   }
@@ -206,9 +210,7 @@ class SdlPlatform final : public Platform {
   void handle(const SDL_Event& event) {
     if (event.type == SDL_WINDOWEVENT) {
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          queue_.push_back({.id = kMsgClose});
-          break;
+        case SDL_WINDOWEVENT_CLOSE: queue_.push_back({.id = kMsgClose}); break;
         case SDL_WINDOWEVENT_EXPOSED: {
           window_.redraw();
           const bool pending = std::any_of(queue_.begin(), queue_.end(),
@@ -216,11 +218,8 @@ class SdlPlatform final : public Platform {
           if (!pending) queue_.push_back({.id = kMsgPaint});
           break;
         }
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-          window_.redraw();
-          break;
-        default:
-          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: window_.redraw(); break;
+        default: break;
       }
       return;
     }
@@ -250,9 +249,7 @@ Answer SdlPlatform::messageBox(const std::string& titleUtf8, const std::string& 
   std::vector<SDL_MessageBoxButtonData> buttons;
   Answer dismissed = Answer::Ok;  // the answer when the box is closed without a button
   switch (kind) {
-    case MessageBoxKind::Ok:
-      buttons = {button(kReturn | kEscape, Answer::Ok, "OK")};
-      break;
+    case MessageBoxKind::Ok: buttons = {button(kReturn | kEscape, Answer::Ok, "OK")}; break;
     case MessageBoxKind::YesNo:
       buttons = {button(kReturn, Answer::Yes, "はい"), button(0, Answer::No, "いいえ")};
       dismissed = Answer::No;
@@ -267,9 +264,13 @@ Answer SdlPlatform::messageBox(const std::string& titleUtf8, const std::string& 
   if (icon == MessageBoxIcon::Question || icon == MessageBoxIcon::Information) {
     flags |= SDL_MESSAGEBOX_INFORMATION;
   }
-  const SDL_MessageBoxData data{flags, window_.shown() ? window_.handle() : nullptr,
-                                titleUtf8.c_str(), textUtf8.c_str(),
-                                static_cast<int>(buttons.size()), buttons.data(), nullptr};
+  const SDL_MessageBoxData data{flags,
+                                window_.shown() ? window_.handle() : nullptr,
+                                titleUtf8.c_str(),
+                                textUtf8.c_str(),
+                                static_cast<int>(buttons.size()),
+                                buttons.data(),
+                                nullptr};
   int chosen = -1;
   if (SDL_ShowMessageBox(&data, &chosen) != 0) {
     // No box can be shown (the X server lacks the fonts SDL needs, say): answer as the
