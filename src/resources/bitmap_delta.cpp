@@ -1,0 +1,110 @@
+#include "resources/bitmap_delta.h"
+
+#include <istream>
+
+namespace tesmark {
+namespace {
+
+// Most significant bit first; past the end of the input every bit is 1.
+class BitReader {
+ public:
+  explicit BitReader(std::span<const uint8_t> in) : p_(in.data()), end_(in.data() + in.size()) {}
+
+  uint32_t take(int n) {  // 1 <= n <= 16
+    if (count_ < n) refill();
+    count_ -= n;
+    return static_cast<uint32_t>(acc_ >> count_) & ((1u << n) - 1);
+  }
+
+ private:
+  void refill() {
+    while (count_ <= 56) {
+      acc_ = (acc_ << 8) | (p_ < end_ ? *p_++ : 0xFFu);
+      count_ += 8;
+    }
+  }
+
+  const uint8_t* p_;
+  const uint8_t* end_;
+  uint64_t acc_ = 0;
+  int count_ = 0;
+};
+
+}  // namespace
+
+Picture24 Picture24::blank(int width, int height) {
+  Picture24 p;
+  p.width = width;
+  p.height = height;
+  p.stride = (width * 3 + 3) & ~3;
+  p.pixels.assign(static_cast<size_t>(p.stride) * height, 0);
+  return p;
+}
+
+uint64_t bitmapDeltaMaxStreamBytes(int width, int height) {
+  // At most one group per four steps of the walk, and the walk has at most width * height
+  // steps; a group is a 3-bit count, one more bit, and four 8-bit values.
+  const uint64_t groups = (static_cast<uint64_t>(width) * height + 3) / 4;
+  const uint64_t bits = 32 + 3 * (8 + groups * 36);
+  return (bits + 7) / 8;
+}
+
+std::optional<Picture24> decodeBitmapDelta(std::span<const uint8_t> stream) {
+  BitReader bits(stream);
+  const int width = static_cast<int>(bits.take(16));
+  const int height = static_cast<int>(bits.take(16));
+  if (width == 0 || height == 0 || int64_t{width} * height > kMaxBitmapDeltaPixels) {
+    return std::nullopt;
+  }
+  Picture24 picture = Picture24::blank(width, height);
+  for (int plane = 0; plane < 3; ++plane) {
+    // Only the low 8 bits of the running value ever reach a pixel, so it may wrap.
+    uint32_t v = bits.take(8);
+    picture.row(0)[plane] = static_cast<uint8_t>(v);
+    detail::DeltaWalk walk{width, height};
+    uint8_t* row = picture.row(0) + plane;
+    int rowY = 0;
+    while (!walk.done()) {
+      const uint32_t n = bits.take(3);
+      const int m = n == 0 ? 0 : n <= 6 ? static_cast<int>(n) + 2 : 1 + static_cast<int>(bits.take(1));
+      for (int i = 0; i < 4; ++i) {
+        if (m == 8) {
+          v = bits.take(8);
+        } else if (m != 0) {
+          const uint32_t k = bits.take(m);
+          v = (k & 1) ? v + (k + 1) / 2 : v - k / 2;
+        }
+        if (walk.inside()) {
+          if (walk.y != rowY) {
+            rowY = walk.y;
+            row = picture.row(rowY) + plane;
+          }
+          row[walk.x * 3] = static_cast<uint8_t>(v);
+        }
+        walk.step();
+      }
+    }
+  }
+  return picture;
+}
+
+std::optional<Picture24> decodeBitmapDelta(std::istream& in) {
+  // Header bytes missing at the end of the file read as 0xFF, as in the memory form.
+  std::vector<uint8_t> bytes(4, 0xFF);
+  in.read(reinterpret_cast<char*>(bytes.data()), 4);
+  const size_t got = static_cast<size_t>(in.gcount());
+  const int width = (bytes[0] << 8) | bytes[1];
+  const int height = (bytes[2] << 8) | bytes[3];
+  if (width == 0 || height == 0 || int64_t{width} * height > kMaxBitmapDeltaPixels) {
+    return std::nullopt;
+  }
+  if (got == 4) {
+    bytes.resize(static_cast<size_t>(bitmapDeltaMaxStreamBytes(width, height)));
+    in.read(reinterpret_cast<char*>(bytes.data()) + 4,
+            static_cast<std::streamsize>(bytes.size() - 4));
+    bytes.resize(4 + static_cast<size_t>(in.gcount()));
+  }
+  return decodeBitmapDelta(bytes);
+}
+
+}  // namespace tesmark
