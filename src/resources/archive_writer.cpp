@@ -92,6 +92,10 @@ std::vector<uint8_t> lzssEncode(std::span<const uint8_t> data) {
         // written holds a byte of this match rather than the window's old one.
         const uint8_t s = static_cast<uint8_t>(p + length);
         const uint8_t written = static_cast<uint8_t>(s - r);
+        if (written >= length && s >= kLzssWindowStart &&
+            static_cast<size_t>(s - kLzssWindowStart) >= i) {
+          break;  // the window's tail before it is first written: its value is not defined
+        }
         const uint8_t c = written < length ? data[i + written] : window[s];
         if (c != data[i + length]) break;
         ++length;

@@ -98,9 +98,13 @@ std::optional<fs::path> findGameFile(const fs::path& gameDir, std::string_view s
   fs::path current = gameDir;
   for (size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
-    if (parts[i] == "." || parts[i] == "..") {
+    if (parts[i] == ".") {
       if (last) return std::nullopt;
-      current /= std::string(parts[i]);
+      continue;
+    }
+    if (parts[i] == "..") {
+      if (last) return std::nullopt;
+      current /= "..";
       continue;
     }
     std::optional<fs::path> next = findComponent(current, parts[i], !last);
