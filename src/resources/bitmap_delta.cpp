@@ -10,10 +10,10 @@ class BitReader {
  public:
   explicit BitReader(std::span<const uint8_t> in) : p_(in.data()), end_(in.data() + in.size()) {}
 
-  uint32_t take(int n) {  // 1 <= n <= 16
+  uint32_t take(int n) {  // 1 <= n <= 32
     if (count_ < n) refill();
     count_ -= n;
-    return static_cast<uint32_t>(acc_ >> count_) & ((1u << n) - 1);
+    return static_cast<uint32_t>((acc_ >> count_) & ((uint64_t{1} << n) - 1));
   }
 
  private:
@@ -65,21 +65,34 @@ std::optional<Picture24> decodeBitmapDelta(std::span<const uint8_t> stream) {
     uint8_t* row = picture.row(0) + plane;
     int rowY = 0;
     while (!walk.done()) {
+      // n = 0: v stays; 1 to 6: n + 2 bits, 8 bits being an absolute value; 7: one more
+      // bit b, then 1 + b bits.
       const uint32_t n = bits.take(3);
       const int m = n == 0 ? 0 : n <= 6 ? static_cast<int>(n) + 2 : 1 + static_cast<int>(bits.take(1));
+      // The four values of a group are read as one field of 4m bits.
+      const uint32_t field = m == 0 ? 0 : bits.take(4 * m);
+      const uint32_t mask = (1u << m) - 1;
+      uint32_t values[4];
       for (int i = 0; i < 4; ++i) {
+        const uint32_t k = (field >> (m * (3 - i))) & mask;
         if (m == 8) {
-          v = bits.take(8);
-        } else if (m != 0) {
-          const uint32_t k = bits.take(m);
-          v = (k & 1) ? v + (k + 1) / 2 : v - k / 2;
+          v = k;
+        } else {
+          // Odd k adds (k + 1) / 2, even k subtracts k / 2: without a branch on k, which
+          // varies from pixel to pixel.
+          const uint32_t half = (k + 1) >> 1;
+          const uint32_t negate = (k & 1) - 1;  // all ones for even k
+          v += (half ^ negate) - negate;
         }
+        values[i] = v;
+      }
+      for (int i = 0; i < 4; ++i) {
         if (walk.inside()) {
           if (walk.y != rowY) {
             rowY = walk.y;
             row = picture.row(rowY) + plane;
           }
-          row[walk.x * 3] = static_cast<uint8_t>(v);
+          row[walk.x * 3] = static_cast<uint8_t>(values[i]);
         }
         walk.step();
       }

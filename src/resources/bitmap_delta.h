@@ -59,13 +59,10 @@ struct DeltaWalk {
   bool inside() const { return y < height && x < width; }  // x = 1 lies outside a 1-wide picture
   void step() {
     x += direction;
-    if (x < 0) {
-      x = 0;
-      direction = 1;
-      ++y;
-    } else if (x >= width) {
-      x = width - 1;
-      direction = -1;
+    // Past the left edge (moving left) or the right edge (moving right): down a row, turn.
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(width)) {
+      x = x < 0 ? 0 : width - 1;
+      direction = -direction;
       ++y;
     }
   }

@@ -79,32 +79,29 @@ void runLzss(In& in, Out& out) {
   std::memset(window, ' ', kLzssWindowStart);
   std::memset(window + kLzssWindowStart, 0, kLzssWindowSize - kLzssWindowStart);
   uint8_t r = kLzssWindowStart;
-  uint32_t bits = 0;  // the low `count` bits are unread, most significant first
+  uint64_t bits = 0;  // the low `count` bits are unread, most significant first
   int count = 0;
-  auto fill = [&](int need) {
-    uint32_t byte;
-    while (count < need) {
-      if (!in.next(byte)) return false;
-      bits = (bits << 8) | byte;
-      count += 8;
-    }
-    return true;
-  };
-  auto take = [&](int n) {
-    count -= n;
-    return (bits >> count) & ((1u << n) - 1);
-  };
   for (;;) {
-    if (!fill(1)) return;
-    if (take(1)) {
-      if (!fill(8)) return;
-      const uint8_t c = static_cast<uint8_t>(take(8));
+    // An item takes 9 bits (literal) or 13 (copy); bits that complete neither are dropped.
+    if (count < 13) {
+      uint32_t byte;
+      while (count <= 56 && in.next(byte)) {
+        bits = (bits << 8) | byte;
+        count += 8;
+      }
+      if (count < 9) return;
+    }
+    if ((bits >> (count - 1)) & 1) {
+      const auto c = static_cast<uint8_t>(bits >> (count - 9));
+      count -= 9;
       if (!out.put(c)) return;
       window[r++] = c;
     } else {
-      if (!fill(12)) return;
-      uint8_t p = static_cast<uint8_t>(take(8));
-      const int length = static_cast<int>(take(4)) + kLzssMinMatch;
+      if (count < 13) return;
+      auto p = static_cast<uint8_t>(bits >> (count - 9));
+      const int length = static_cast<int>((bits >> (count - 13)) & 0xF) + kLzssMinMatch;
+      count -= 13;
+      // Each byte enters the window before the next is read, so a copy may repeat itself.
       for (int k = 0; k < length; ++k) {
         const uint8_t c = window[p++];
         if (!out.put(c)) return;
