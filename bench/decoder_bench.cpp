@@ -1,6 +1,7 @@
-// The archive decoders on a 640 x 480 picture like those games pack: smooth gradients with
-// some noise. Each benchmark reports output bytes per second and `vs_memcpy`, the time of one
-// decode over the time of a memcpy of the same output bytes measured in the same iterations.
+// The archive decoders on a 640 x 480 picture like those games pack (smooth gradients with
+// some noise) and, for LZSS, on a script-like text. Each benchmark reports output bytes per
+// second and `vs_memcpy`: the time of the decodes over the time of memcpy of the same output
+// bytes, measured in the same iterations.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -34,6 +35,27 @@ const Picture24& picture() {
   return p;
 }
 
+// About 1 MB of Shift-JIS-free script text with the repeats of real scripts.
+const std::vector<uint8_t>& scriptText() {
+  static const std::vector<uint8_t> t = [] {
+    std::mt19937 random(9);
+    const char* words[] = {"bg ", "\"black.bmp\",", "1\n", "ld c,", "\":a;face", ".bmp\",",
+                           "wait 500\n", "*label", "gosub *sub\n", "mov %", "if %0 == 1 ", "@\n",
+                           "select \"yes\",*yes,\"no\",*no\n", "play \"*", "\"\n", "cl a,1\n"};
+    std::vector<uint8_t> v;
+    while (v.size() < (1 << 20)) {
+      const std::string w = words[random() % std::size(words)];
+      v.insert(v.end(), w.begin(), w.end());
+      if (random() % 4 == 0) {
+        const std::string n = std::to_string(random() % 100);
+        v.insert(v.end(), n.begin(), n.end());
+      }
+    }
+    return v;
+  }();
+  return t;
+}
+
 // Runs `decode` (which returns the output it produced) and a memcpy of that output per
 // iteration; only the decode counts as the iteration's time.
 template <typename Decode>
@@ -63,7 +85,7 @@ void runAgainstMemcpy(benchmark::State& state, Decode decode) {
 }
 
 void BM_LzssDecodeMemory(benchmark::State& state) {
-  const std::vector<uint8_t>& raw = picture().pixels;
+  const std::vector<uint8_t>& raw = state.range(0) == 0 ? picture().pixels : scriptText();
   const std::vector<uint8_t> stream = lzssEncode(raw);
   std::vector<uint8_t> out(raw.size());
   runAgainstMemcpy(state, [&] {
@@ -72,7 +94,7 @@ void BM_LzssDecodeMemory(benchmark::State& state) {
   });
   state.counters["ratio"] = static_cast<double>(stream.size()) / raw.size();
 }
-BENCHMARK(BM_LzssDecodeMemory)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LzssDecodeMemory)->ArgName("text")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_BitmapDeltaDecode(benchmark::State& state) {
   const std::vector<uint8_t> stream = encodeBitmapDelta(picture());

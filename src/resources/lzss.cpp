@@ -43,42 +43,54 @@ struct StreamInput {
   }
 };
 
-// Output into memory: full means the rest of the stream is dropped, so decoding may stop.
+// The window is never kept apart: it is the last 256 bytes of output. Window position s holds
+// the byte d = (r - s) mod 256 places back (256 for d = 0), or, before that much output
+// exists, its start value: spaces at 0..238, zero at 239..255.
+uint8_t startByte(uint8_t s) { return s < kLzssWindowStart ? ' ' : 0; }
+
+// Output into memory. A copy with room behind it writes 17 bytes at once; the bytes past its
+// length are overwritten by the next items (or lie past the count returned).
 struct SpanOutput {
-  uint8_t* p;
-  uint8_t* end;
-  bool put(uint8_t c) {
-    if (p == end) return false;
-    *p++ = c;
-    return true;
-  }
+  uint8_t* base;
+  size_t n = 0;
+  size_t capacity;
+  bool room(size_t k) const { return capacity - n >= k; }
+  // Window position `s`, `back` bytes before the output position, where nothing was written.
+  uint8_t before(size_t, uint8_t s) const { return startByte(s); }
 };
 
-// Output into a stream through a block buffer.
+// Output into a stream through a block buffer with the last 256 bytes kept in front of it.
 struct StreamOutput {
-  explicit StreamOutput(std::ostream& stream) : out(stream) {}
+  explicit StreamOutput(std::ostream& stream) : out(stream) {
+    for (int back = 1; back <= kLzssWindowSize; ++back) {
+      base[-back] = startByte(static_cast<uint8_t>(kLzssWindowStart - back));
+    }
+  }
   std::ostream& out;
   uint64_t written = 0;
-  uint8_t buffer[65536];
-  size_t size = 0;
-  bool put(uint8_t c) {
-    buffer[size++] = c;
-    if (size == sizeof buffer) flush();
+  uint8_t storage[kLzssWindowSize + 65536];
+  uint8_t* const base = storage + kLzssWindowSize;
+  size_t n = 0;
+  static constexpr size_t capacity = 65536;
+  bool room(size_t k) {
+    if (capacity - n < k) flush();
     return true;
   }
+  // The kept bytes in front of the buffer (at first the window's start values).
+  uint8_t before(size_t back, uint8_t) const {
+    return base[static_cast<ptrdiff_t>(n) - static_cast<ptrdiff_t>(back)];
+  }
   void flush() {
-    out.write(reinterpret_cast<const char*>(buffer), static_cast<std::streamsize>(size));
-    written += size;
-    size = 0;
+    out.write(reinterpret_cast<const char*>(base), static_cast<std::streamsize>(n));
+    written += n;
+    std::memmove(base - kLzssWindowSize, base + n - kLzssWindowSize, kLzssWindowSize);
+    n = 0;
   }
 };
 
 template <typename In, typename Out>
 void runLzss(In& in, Out& out) {
-  uint8_t window[kLzssWindowSize];
-  std::memset(window, ' ', kLzssWindowStart);
-  std::memset(window + kLzssWindowStart, 0, kLzssWindowSize - kLzssWindowStart);
-  uint8_t r = kLzssWindowStart;
+  uint8_t r = kLzssWindowStart;  // the window position the next byte goes to
   uint64_t bits = 0;  // the low `count` bits are unread, most significant first
   int count = 0;
   for (;;) {
@@ -94,19 +106,35 @@ void runLzss(In& in, Out& out) {
     if ((bits >> (count - 1)) & 1) {
       const auto c = static_cast<uint8_t>(bits >> (count - 9));
       count -= 9;
-      if (!out.put(c)) return;
-      window[r++] = c;
-    } else {
-      if (count < 13) return;
-      auto p = static_cast<uint8_t>(bits >> (count - 9));
-      const int length = static_cast<int>((bits >> (count - 13)) & 0xF) + kLzssMinMatch;
-      count -= 13;
-      // Each byte enters the window before the next is read, so a copy may repeat itself.
-      for (int k = 0; k < length; ++k) {
-        const uint8_t c = window[p++];
-        if (!out.put(c)) return;
-        window[r++] = c;
+      if (!out.room(1)) return;
+      out.base[out.n++] = c;
+      ++r;
+      continue;
+    }
+    if (count < 13) return;
+    const auto p = static_cast<uint8_t>(bits >> (count - 9));
+    const int length = static_cast<int>((bits >> (count - 13)) & 0xF) + kLzssMinMatch;
+    count -= 13;
+    const auto distance = static_cast<uint8_t>(r - p);
+    const size_t back = distance == 0 ? kLzssWindowSize : distance;
+    r = static_cast<uint8_t>(r + length);
+    if (out.room(kLzssMaxMatch) && out.n >= back) {
+      uint8_t* dst = out.base + out.n;
+      const uint8_t* src = dst - back;
+      if (back >= static_cast<size_t>(kLzssMaxMatch)) {
+        std::memcpy(dst, src, kLzssMaxMatch);
+      } else {
+        // A copy from close behind repeats the bytes it has just produced.
+        for (int k = 0; k < kLzssMaxMatch; ++k) dst[k] = src[k];
       }
+      out.n += length;
+      continue;
+    }
+    for (int k = 0; k < length; ++k) {
+      if (!out.room(1)) return;
+      out.base[out.n] = out.n >= back ? out.base[out.n - back]
+                                      : out.before(back, static_cast<uint8_t>(p + k));
+      ++out.n;
     }
   }
 }
@@ -119,9 +147,9 @@ uint64_t lzssMaxOutput(uint64_t inputBytes) {
 
 size_t lzssDecode(std::span<const uint8_t> in, std::span<uint8_t> out) {
   SpanInput input{in.data(), in.data() + in.size()};
-  SpanOutput output{out.data(), out.data() + out.size()};
+  SpanOutput output{out.data(), 0, out.size()};
   runLzss(input, output);
-  return static_cast<size_t>(output.p - out.data());
+  return output.n;
 }
 
 std::vector<uint8_t> lzssDecodeToVector(std::span<const uint8_t> in, uint64_t maxOutput) {

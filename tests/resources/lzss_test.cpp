@@ -10,10 +10,6 @@
 namespace tesmark {
 namespace {
 
-std::vector<uint8_t> decodeAll(std::span<const uint8_t> stream) {
-  return lzssDecodeToVector(stream, UINT64_MAX);
-}
-
 std::vector<uint8_t> decodeStream(std::span<const uint8_t> stream, uint64_t storedSize) {
   std::istringstream in(std::string(stream.begin(), stream.end()));
   std::ostringstream out;
@@ -21,6 +17,13 @@ std::vector<uint8_t> decodeStream(std::span<const uint8_t> stream, uint64_t stor
   const std::string s = out.str();
   EXPECT_EQ(written, s.size());
   return {s.begin(), s.end()};
+}
+
+// The memory form, checked against the file form, which keeps its window differently.
+std::vector<uint8_t> decodeAll(std::span<const uint8_t> stream) {
+  std::vector<uint8_t> out = lzssDecodeToVector(stream, UINT64_MAX);
+  EXPECT_EQ(decodeStream(stream, stream.size()), out);
+  return out;
 }
 
 std::vector<uint8_t> text(std::string_view s) { return {s.begin(), s.end()}; }
@@ -54,6 +57,17 @@ TEST(Lzss, EncoderOutputDecodesToTheInputInBothForms) {
   for (int i = 0; i < 256; ++i) allBytes[i] = static_cast<uint8_t>(i);
   std::string prose;
   for (int i = 0; i < 200; ++i) prose += "The quick brown fox " + std::to_string(i % 7) + " jumps. ";
+  // Past the file form's 64 KiB block, so copies reach back across a block boundary.
+  std::vector<uint8_t> large;
+  std::mt19937 random(1);
+  while (large.size() < 300000) {
+    const uint8_t c = static_cast<uint8_t>(random() % 6 + 'a');
+    large.insert(large.end(), 1 + random() % 30, c);
+    if (random() % 3 == 0 && large.size() > 40) {
+      const std::vector<uint8_t> repeat(large.end() - 40, large.end() - 20);
+      large.insert(large.end(), repeat.begin(), repeat.end());
+    }
+  }
   const struct {
     const char* what;
     std::vector<uint8_t> data;
@@ -67,12 +81,12 @@ TEST(Lzss, EncoderOutputDecodesToTheInputInBothForms) {
       {"every byte value", allBytes},
       {"prose", text(prose)},
       {"noise", noise(4000, 7)},
+      {"large", large},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<uint8_t> stream = lzssEncode(c.data);
     EXPECT_EQ(decodeAll(stream), c.data);
-    EXPECT_EQ(decodeStream(stream, stream.size()), c.data);
   }
   EXPECT_LT(lzssEncode(text(prose)).size(), prose.size() / 3);
 }
