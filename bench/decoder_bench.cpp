@@ -98,10 +98,10 @@ BENCHMARK(BM_LzssDecodeMemory)->ArgName("text")->Arg(0)->Arg(1)->UseManualTime()
 
 void BM_BitmapDeltaDecode(benchmark::State& state) {
   const std::vector<uint8_t> stream = encodeBitmapDelta(picture());
-  std::optional<Picture24> decoded;
+  Picture24 decoded;
   runAgainstMemcpy(state, [&] {
-    decoded = decodeBitmapDelta(stream);
-    return std::span<const uint8_t>(decoded->pixels);
+    decoded = decodeBitmapDelta(stream).value();
+    return std::span<const uint8_t>(decoded.pixels);
   });
   state.counters["ratio"] = static_cast<double>(stream.size()) / picture().pixels.size();
 }

@@ -57,13 +57,11 @@ std::optional<std::vector<uint8_t>> buildArchive(const std::vector<Entry>& entri
 }  // namespace
 
 void BitWriter::put(uint32_t value, int bits) {
-  for (int i = bits - 1; i >= 0; --i) {
-    pending_ = (pending_ << 1) | ((value >> i) & 1);
-    if (++pendingBits_ == 8) {
-      bytes_.push_back(static_cast<uint8_t>(pending_));
-      pending_ = 0;
-      pendingBits_ = 0;
-    }
+  pending_ = (pending_ << bits) | (value & ((uint64_t{1} << bits) - 1));
+  pendingBits_ += bits;
+  while (pendingBits_ >= 8) {
+    pendingBits_ -= 8;
+    bytes_.push_back(static_cast<uint8_t>(pending_ >> pendingBits_));
   }
 }
 

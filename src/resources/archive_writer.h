@@ -22,7 +22,7 @@ class BitWriter {
 
  private:
   std::vector<uint8_t> bytes_;
-  uint32_t pending_ = 0;
+  uint64_t pending_ = 0;  // the low pendingBits_ bits are not yet in bytes_
   int pendingBits_ = 0;
 };
 

@@ -142,7 +142,9 @@ void runLzss(In& in, Out& out) {
 }  // namespace
 
 uint64_t lzssMaxOutput(uint64_t inputBytes) {
-  return inputBytes * 8 / 13 * kLzssMaxMatch;
+  // As many 13-bit copies of 17 bytes as fit, and a 9-bit literal in what is left.
+  const uint64_t bits = inputBytes * 8;
+  return bits / 13 * kLzssMaxMatch + (bits % 13 >= 9 ? 1 : 0);
 }
 
 size_t lzssDecode(std::span<const uint8_t> in, std::span<uint8_t> out) {

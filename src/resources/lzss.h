@@ -17,7 +17,7 @@ inline constexpr int kLzssWindowStart = 239;  // first write position; 0..238 ho
 inline constexpr int kLzssMinMatch = 2;
 inline constexpr int kLzssMaxMatch = 17;
 
-// The most bytes that `inputBytes` bytes of stream can decode to (every item a 17-byte copy).
+// The most bytes that `inputBytes` bytes of stream can decode to (17-byte copies throughout).
 uint64_t lzssMaxOutput(uint64_t inputBytes);
 
 // Memory form. Decodes until `in` is used up and keeps the first out.size() bytes; returns

@@ -140,6 +140,11 @@ TEST(Lzss, OutputBoundHoldsForTheDensestStream) {
   const std::vector<uint8_t> stream = s.bytes();
   EXPECT_EQ(decodeAll(stream).size(), 80u * 17);
   EXPECT_GE(lzssMaxOutput(stream.size()), 80u * 17);
+  // A copy and a literal in three bytes: 18 bytes, all kept by the memory form.
+  const std::vector<uint8_t> mixed = Stream().literal('a').copy(0, 15).bytes();
+  ASSERT_EQ(mixed.size(), 3u);
+  EXPECT_EQ(decodeAll(mixed).size(), 18u);
+  EXPECT_EQ(lzssMaxOutput(3), 18u);
 }
 
 }  // namespace
