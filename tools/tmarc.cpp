@@ -15,7 +15,6 @@
 #include "platform/platform.h"
 #include "resources/archive.h"
 #include "resources/archive_writer.h"
-#include "resources/game_files.h"
 
 namespace fs = std::filesystem;
 using namespace tesmark;
@@ -234,13 +233,21 @@ int list(const Options& o) {
 }
 
 // The path below `outDir` that an entry name stands for, or nullopt when a part of it would
-// leave the folder.
+// leave the folder. Folders are separated by `\`, but not by the second byte of a Shift-JIS
+// character.
 std::optional<fs::path> outputPath(const fs::path& outDir, std::string_view name) {
   fs::path path = outDir;
-  const std::vector<std::string_view> parts = splitSjisPath(name);
-  if (parts.empty()) return std::nullopt;
-  for (std::string_view part : parts) {
-    if (part == "." || part == "..") return std::nullopt;
+  size_t start = 0;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    const auto c = i < name.size() ? static_cast<uint8_t>(name[i]) : 0;
+    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < name.size()) {
+      ++i;
+      continue;
+    }
+    if (i < name.size() && c != '\\') continue;
+    const std::string_view part = name.substr(start, i - start);
+    start = i + 1;
+    if (part.empty() || part == "." || part == "..") return std::nullopt;
     path /= platform::sjisToUtf8(part);
   }
   return path;

@@ -25,6 +25,7 @@ class CommandTable {
   void add(std::span<const CommandSpec> specs);
   void add(const CommandSpec& spec);
   const CommandSpec* find(std::string_view word) const;
+  const CommandSpec* find(std::string_view word, uint32_t hash) const;
   size_t size() const { return count_; }
 
  private:
@@ -36,8 +37,8 @@ class CommandTable {
 // Registers every subsystem's commands (called once per engine).
 void registerAllCommands(CommandTable& table);
 
-// Runs one command word (already read and lower-cased).
-void dispatch(Engine& e, std::string_view word);
+// Runs one command word (already read and lower-cased; `hash` is its wordHash).
+void dispatch(Engine& e, std::string_view word, uint32_t hash);
 
 // Each subsystem's list. Defined beside the commands' code.
 std::span<const CommandSpec> controlFlowCommands();

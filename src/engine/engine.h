@@ -15,6 +15,7 @@
 #include "engine/script.h"
 #include "engine/variables.h"
 #include "interaction/input.h"
+#include "interaction/traps.h"
 #include "platform/platform.h"
 
 namespace tesmark {
@@ -86,9 +87,13 @@ struct Engine {
   DefineSwitches switches;
   RandomGenerator random;
   InputState input;
+  Traps traps;
+
+  std::array<char, 256> wordBuffer{};  // readWord's result
 
   int screenWidth = 640;
   int screenHeight = 480;
+  bool reportingError = false;  // guards the error save against errors of its own
   bool debugFlag = false;    // debug.314 exists
   bool cdFadeOff = false;    // config.txt "cdfadeoff"
   std::string caption;       // Shift-JIS
@@ -113,13 +118,11 @@ void enterStartState(Engine& e);
 // when `game` ends the define block.
 void runLoop(Engine& e, bool defineMode);
 
-// Hands an assembled text line to the text display.
-void displayText(Engine& e, std::string_view line);
-
-// Stops every sound (and, with `loops`, looping waves and channels too).
-void stopAllSound(Engine& e, bool loops);
-
-// Runs the destruction sequence (global data written, sound released) before the process ends.
-void destroyEngine(Engine& e);
+// The seams where the start-up and the start state reach the other subsystems; each calls the
+// subsystems' own functions (engine/subsystems.cpp).
+void resetSubsystemCycleSettings(Engine& e);  // the cycle resets owned by other subsystems
+void createScreen(Engine& e);                 // screen pictures in screenWidth x screenHeight
+void finishCycleSetup(Engine& e);             // default indicator pictures, environment file
+void resetGameState(Engine& e);               // the other subsystems' part of the start state
 
 }  // namespace tesmark

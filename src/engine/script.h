@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace tesmark {
 
@@ -35,6 +37,13 @@ struct Engine;
 // Fills the script buffer from the game folder: numbered text files, or one of the scrambled
 // files when 0.txt is absent. Applies the ;mode800 header.
 void loadScript(Engine& e);
+
+// A numbered script file's bytes as a text-mode read gives them: CR LF becomes LF and a byte
+// 0x1A ends the text.
+std::string textModeBytes(std::string_view raw);
+
+// Undoes (or applies: it is its own inverse) the exclusive-or of a scrambled script file.
+void scrambleBytes(std::string& bytes, bool secure);
 
 // The descrambling keys of the two scrambled script files; the script tool uses them too.
 inline constexpr uint8_t kScrambleKey = 0x84;

@@ -106,6 +106,9 @@ class Platform {
   // comes first. Returns at once when a message is already queued. Never busy-waits.
   // Headless: jumps the virtual clock to the next event or the deadline.
   virtual void waitMessage(std::optional<uint32_t> deadline) = 0;
+  // Blocks up to `ms` of real time for a signal from a started program (the `winexec` wait),
+  // without moving a virtual clock. The signal then shows up as a queued message.
+  virtual void waitRealTime(uint32_t ms);
 
   // ---- Message queue ----
   // Takes the first queued message (removing it when `remove`). False when the queue is empty.
@@ -182,15 +185,15 @@ class Platform {
   virtual bool playVideo(const std::string& path, bool clickStops) { (void)path; (void)clickStops; return false; }
 
   // ---- Fonts ----
-  // Renders one character (Shift-JIS bytes: one or two) of `face` (Shift-JIS face name) in a
-  // cell of `size` pixels, white on black. Empty glyph when no face can draw it.
-  virtual Glyph renderGlyph(std::string_view faceSjis, int size, bool bold,
-                            std::string_view charSjis) {
-    (void)faceSjis; (void)size; (void)bold; (void)charSjis;
-    return {};
-  }
+  // Both default to the shared FreeType and fontconfig renderer (platform/fonts.h).
+  // Renders one character (Shift-JIS bytes: one double-byte character, or two single-byte ones
+  // side by side) of `face` (Shift-JIS face name) white on black, as text output at (0, 0)
+  // leaves it, with a font whose cell is `height` pixels tall and whose full-width characters
+  // are `width` pixels wide. Empty glyph when no face can draw it.
+  virtual Glyph renderGlyph(std::string_view faceSjis, int width, int height, bool bold,
+                            std::string_view charSjis);
   // The installed fixed-pitch Japanese faces, as Shift-JIS names.
-  virtual std::vector<std::string> fixedPitchFaces() { return {}; }
+  virtual std::vector<std::string> fixedPitchFaces();
 
   // ---- Files and processes ----
   // Opens `target` (a file, folder or address) with the desktop's default handler.

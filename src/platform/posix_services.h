@@ -13,6 +13,9 @@ void installExecSignals();
 uint32_t takeExecSignalMessage();
 // A file descriptor that becomes readable when a signal arrives (for blocking waits), or -1.
 int execSignalFd();
+// Blocks up to `ms` of real time until a signal arrives (it is then taken with
+// takeExecSignalMessage).
+void waitForExecSignal(uint32_t ms);
 
 // Opens a file, folder or address with the desktop's default handler (xdg-open). No wait.
 bool openWithDesktopHandler(const std::string& target);

@@ -1,24 +1,22 @@
-// Finding a file of the game folder by the name a script or the engine gives it. Names are
-// Shift-JIS bytes that use `\` or `/` as separators in any case, as on the desktop the games
-// were written for; the folder on disk may spell them in another case or in UTF-8.
+// Names in the game folder. Games are written on a case-insensitive file system and name files
+// like "BG\Title.BMP" in Shift-JIS; on disk the folder may spell them in another case, with '/'
+// separators, or in UTF-8. Every lookup of a game file goes through here.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 namespace tesmark {
 
-// The regular file that `sjisName` names relative to `gameDir`. Each path component matches
-// the first directory entry that equals it ignoring ASCII case, either as the raw Shift-JIS
-// bytes or as their UTF-8 spelling; an exact spelling wins. Empty components and "." are
-// skipped. nullopt when no such file exists.
+// The existing file or folder that `sjisName` names below `gameDir`: '\' and '/' both separate,
+// each component matches case-insensitively (ASCII letters), and a component also matches its
+// UTF-8 spelling. An absolute name is looked up as it stands.
 std::optional<std::filesystem::path> findGameFile(const std::filesystem::path& gameDir,
                                                   std::string_view sjisName);
 
-// Splits a Shift-JIS name at its separators (`\` and `/`, never the second byte of a
-// double-byte character); empty components are dropped.
-std::vector<std::string_view> splitSjisPath(std::string_view sjisName);
+// Where to write the file `sjisName`: the existing file if there is one, otherwise the name
+// with its existing folders matched as above and the rest spelled in UTF-8.
+std::filesystem::path gameWritePath(const std::filesystem::path& gameDir, std::string_view sjisName);
 
 }  // namespace tesmark

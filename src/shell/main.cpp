@@ -1,7 +1,136 @@
-// Placeholder entry point until the shell lands.
+// The `tesmark` command: runs a game folder in a window or headless.
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
 
-int main() {
-  std::puts("tesmark 1.99");
-  return 0;
+#include "platform/headless/headless_platform.h"
+#include "platform/posix_services.h"
+#include "shell/run_game.h"
+#ifdef TESMARK_HAVE_SDL
+#include "platform/sdl/sdl_platform.h"
+#endif
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tesmark [OPTIONS] [GAME_DIR]\n"
+    "\n"
+    "Runs the game in GAME_DIR (the bundled demo game without it).\n"
+    "\n"
+    "  --headless         no window, no sound device: a virtual clock and an events file\n"
+    "  --events FILE      (headless) input to deliver: lines 'AT_MS EVENT [ARGS]'\n"
+    "  --until-ms N       (headless) stop when the virtual clock reaches N ms (600000)\n"
+    "  --screenshot FILE  when the run ends, write the window picture as a 24-bit BMP\n"
+    "  --dump-state FILE  when the run ends, write variables, clock and position as JSON\n"
+    "  --verbose          print each text line the script shows on standard output\n"
+    "  --version          print the version\n"
+    "  --help             print this help\n"
+    "\n"
+    "Exit status: 0 the game ended, 1 a fatal error, 2 unusable command line or game folder,\n"
+    "3 (headless) the clock reached --until-ms.\n";
+
+int usageError(const std::string& message) {
+  std::cerr << "tesmark: " << message << "\n\n" << kUsage;
+  return 2;
+}
+
+std::filesystem::path defaultGameDir(const char* argv0) {
+  std::error_code ec;
+  auto exe = std::filesystem::canonical("/proc/self/exe", ec);
+  if (!ec) {
+    for (auto candidate : {exe.parent_path() / "examples/demo", exe.parent_path().parent_path() / "examples/demo",
+                           exe.parent_path() / "../share/tesmark/demo"}) {
+      if (std::filesystem::is_directory(candidate, ec)) return candidate;
+    }
+  }
+  (void)argv0;
+  return TESMARK_DEMO_DIR;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool headless = false;
+  tesmark::platform::HeadlessOptions headlessOptions;
+  tesmark::RunOutputs outputs;
+  tesmark::EngineOptions engineOptions;
+  std::string gameDir;
+
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) return nullptr;
+      (void)name;
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (arg == "--version") {
+      std::cout << "tesmark 1.99\n";
+      return 0;
+    } else if (arg == "--headless") {
+      headless = true;
+    } else if (arg == "--verbose") {
+      engineOptions.verbose = true;
+    } else if (arg == "--events" || arg == "--until-ms" || arg == "--screenshot" || arg == "--dump-state") {
+      const char* v = value(arg.c_str());
+      if (!v) return usageError(arg + " needs a value");
+      if (arg == "--events") {
+        headlessOptions.eventsFile = v;
+      } else if (arg == "--until-ms") {
+        char* end = nullptr;
+        unsigned long long n = std::strtoull(v, &end, 10);
+        if (!*v || *end || n > 0xFFFFFFFFull) return usageError("--until-ms needs a number of milliseconds");
+        headlessOptions.untilMs = static_cast<uint32_t>(n);
+      } else if (arg == "--screenshot") {
+        outputs.screenshotFile = v;
+      } else {
+        outputs.dumpStateFile = v;
+      }
+    } else if (!arg.empty() && arg[0] == '-') {
+      return usageError("unknown option " + arg);
+    } else if (gameDir.empty()) {
+      gameDir = arg;
+    } else {
+      return usageError("only one game folder can be given");
+    }
+  }
+  if (!headless && !headlessOptions.eventsFile.empty()) return usageError("--events needs --headless");
+
+  std::error_code ec;
+  engineOptions.gameDir = gameDir.empty() ? defaultGameDir(argv[0]) : std::filesystem::path(gameDir);
+  if (!std::filesystem::is_directory(engineOptions.gameDir, ec)) {
+    std::cerr << "tesmark: " << engineOptions.gameDir.string() << " is not a game folder\n";
+    return 2;
+  }
+  engineOptions.gameDir = std::filesystem::absolute(engineOptions.gameDir, ec);
+
+  std::unique_ptr<tesmark::platform::Platform> platform;
+  try {
+    if (headless) {
+      platform = tesmark::platform::createHeadlessPlatform(headlessOptions);
+    } else {
+#ifdef TESMARK_HAVE_SDL
+      std::string reason;
+      if (!tesmark::platform::sdlDisplayAvailable(reason)) {
+        std::cerr << "tesmark: no display can be opened (" << reason << "); run with --headless\n";
+        return 2;
+      }
+      platform = tesmark::platform::createSdlPlatform();
+      outputs.showErrorBox = true;
+#else
+      std::cerr << "tesmark: this build has no window backend; run with --headless\n";
+      return 2;
+#endif
+    }
+  } catch (const std::exception& error) {
+    std::cerr << "tesmark: " << error.what() << "\n";
+    return 2;
+  }
+  tesmark::platform::installExecSignals();
+  return tesmark::runGame(*platform, engineOptions, outputs);
 }

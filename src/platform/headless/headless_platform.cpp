@@ -1,12 +1,354 @@
-// Placeholder until the headless backend lands.
 #include "platform/headless/headless_platform.h"
 
-#include <stdexcept>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include "platform/bmp_file.h"
+#include "platform/posix_services.h"
 
 namespace tesmark::platform {
+namespace {
 
-std::unique_ptr<Platform> createHeadlessPlatform(const HeadlessOptions&) {
-  throw std::runtime_error("headless backend not built yet");
+constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
+// How often a real-time wait for a started program looks whether the program has ended.
+constexpr int kProgramPollMs = 50;
+
+void printToStderr(const std::string& title, const std::string& text) {
+  const std::string out = title + "\n" + text + "\n";
+  std::fwrite(out.data(), 1, out.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+int64_t virtualKeyCode(Key key) {
+  switch (key) {
+    case Key::Ctrl: return 0x11;
+    case Key::Alt: return 0x12;
+    case Key::Shift: return 0x10;
+    case Key::Esc: return 0x1B;
+    case Key::Up: return 0x26;
+    case Key::Down: return 0x28;
+    case Key::Left: return 0x25;
+    case Key::Right: return 0x27;
+    case Key::PageUp: return 0x21;
+    case Key::PageDown: return 0x22;
+    case Key::Enter: return 0x0D;
+    case Key::Space: return 0x20;
+    case Key::LeftButton: return 0x01;
+    case Key::RightButton: return 0x02;
+  }
+  return 0;
+}
+
+HeadlessPlatform::HeadlessPlatform(std::vector<HeadlessEvent> events, uint32_t untilMs)
+    : events_(std::move(events)), untilMs_(untilMs) {
+  // A window exists from the start in the engine's default size; the engine resizes it.
+  setScreenSize(640, 480);
+}
+
+// ---- Clock and waiting ----
+
+uint64_t HeadlessPlatform::nextEventTime() const {
+  return nextEvent_ < events_.size() ? events_[nextEvent_].atMs : kNever;
+}
+
+uint64_t HeadlessPlatform::nextTimerTime() const {
+  uint64_t next = kNever;
+  for (const auto& [id, timer] : timers_) next = std::min(next, timer.nextTick);
+  return next;
+}
+
+void HeadlessPlatform::advanceTo(uint64_t target) {
+  const bool stop = target >= untilMs_;
+  if (stop) target = untilMs_;
+  for (;;) {
+    const uint64_t next = std::min(nextEventTime(), nextTimerTime());
+    if (next > target) break;
+    now_ = std::max(now_, next);
+    deliverDueEvents();
+    fireTimers(target);
+  }
+  now_ = target;
+  if (stop) throw RunStopped(3);
+}
+
+void HeadlessPlatform::fireTimers(uint64_t horizon) {
+  for (auto& [id, timer] : timers_) {
+    if (timer.nextTick > now_) continue;
+    if (!timerTickQueued(id)) queue_.push_back({kMsgTimer, id});
+    // A tick of this timer now sits unread in the queue, and nothing reads the queue before the
+    // clock reaches `horizon`: every boundary up to there coalesces into it.
+    timer.nextTick = (horizon / timer.period + 1) * timer.period;
+  }
+}
+
+bool HeadlessPlatform::timerTickQueued(int id) const {
+  return std::any_of(queue_.begin(), queue_.end(),
+                     [&](const Message& m) { return m.id == kMsgTimer && m.wParam == id; });
+}
+
+void HeadlessPlatform::sleep(uint32_t ms) { advanceTo(now_ + ms); }
+
+void HeadlessPlatform::waitMessage(std::optional<uint32_t> deadline) {
+  deliverDueEvents();
+  takeExecSignal();
+  if (!queue_.empty()) return;
+  std::optional<uint64_t> end;
+  if (deadline) {
+    const uint32_t ahead = *deadline - ticks();
+    if (ahead == 0 || ahead > 0x7FFFFFFFu) return;  // reached, or behind the clock (wrapped)
+    end = now_ + ahead;
+  }
+  for (;;) {
+    const bool eventComing = end ? nextEventTime() <= *end : nextEventTime() != kNever;
+    if (!eventComing) {
+      waitForStartedProgram();
+      if (!queue_.empty()) return;
+    }
+    uint64_t target = std::min({nextEventTime(), nextTimerTime(), end.value_or(kNever)});
+    if (target == kNever) target = untilMs_;
+    advanceTo(target);
+    if (!queue_.empty() || (end && now_ >= *end)) return;
+  }
+}
+
+void HeadlessPlatform::waitForStartedProgram() {
+  if (execSignalFd() < 0) return;
+  while (startedProgramRunning()) {
+    takeExecSignal();
+    if (!queue_.empty()) return;
+    waitRealTime(kProgramPollMs);
+  }
+  takeExecSignal();
+}
+
+void HeadlessPlatform::waitRealTime(uint32_t ms) {
+  waitForExecSignal(ms);
+  takeExecSignal();
+}
+
+void HeadlessPlatform::takeExecSignal() {
+  if (const uint32_t id = takeExecSignalMessage()) queue_.push_back({id});
+}
+
+// ---- Events ----
+
+void HeadlessPlatform::deliverDueEvents() {
+  while (nextEvent_ < events_.size() && events_[nextEvent_].atMs <= now_) {
+    deliver(events_[nextEvent_++]);
+  }
+}
+
+void HeadlessPlatform::postPointer(uint32_t id, int32_t x, int32_t y) {
+  pointerX_ = x;
+  pointerY_ = y;
+  Message m{id};
+  m.x = x;
+  m.y = y;
+  queue_.push_back(m);
+}
+
+void HeadlessPlatform::deliver(const HeadlessEvent& event) {
+  using Kind = HeadlessEventKind;
+  auto& leftHeld = held_[static_cast<int>(Key::LeftButton)];
+  auto& rightHeld = held_[static_cast<int>(Key::RightButton)];
+  switch (event.kind) {
+    case Kind::Click:
+      postPointer(kMsgMouseMove, event.x, event.y);
+      postPointer(kMsgLButtonDown, event.x, event.y);
+      postPointer(kMsgLButtonUp, event.x, event.y);
+      break;
+    case Kind::RClick:
+      postPointer(kMsgMouseMove, event.x, event.y);
+      postPointer(kMsgRButtonDown, event.x, event.y);
+      postPointer(kMsgRButtonUp, event.x, event.y);
+      break;
+    case Kind::Press:
+      (event.rightButton ? rightHeld : leftHeld) = true;
+      postPointer(event.rightButton ? kMsgRButtonDown : kMsgLButtonDown, event.x, event.y);
+      break;
+    case Kind::Release:
+      (event.rightButton ? rightHeld : leftHeld) = false;
+      postPointer(event.rightButton ? kMsgRButtonUp : kMsgLButtonUp, event.x, event.y);
+      break;
+    case Kind::Move:
+      postPointer(kMsgMouseMove, event.x, event.y);
+      break;
+    case Kind::Wheel: {
+      Message m{kMsgMouseWheel, event.value * 120};
+      m.x = pointerX_;
+      m.y = pointerY_;
+      queue_.push_back(m);
+      break;
+    }
+    case Kind::Char:
+      queue_.push_back({kMsgChar, event.value});
+      break;
+    case Kind::KeyDown:
+    case Kind::KeyUp: {
+      const bool down = event.kind == Kind::KeyDown;
+      held_[static_cast<int>(event.key)] = down;
+      queue_.push_back({down ? kMsgKeyDown : kMsgKeyUp, virtualKeyCode(event.key)});
+      break;
+    }
+    case Kind::Menu:
+      queue_.push_back({kMsgCommand, event.value});
+      break;
+    case Kind::Close:
+      queue_.push_back({kMsgClose});
+      break;
+    case Kind::Answer:
+      answers_.push_back(event.text);
+      break;
+    case Kind::Shot:
+      if (!saveWindowPicture(event.text)) {
+        std::fprintf(stderr, "tesmark: cannot write the shot %s (events line %d)\n",
+                     event.text.c_str(), event.line);
+      }
+      break;
+  }
+}
+
+// ---- Message queue ----
+
+bool HeadlessPlatform::peekMessage(Message& out, bool remove) {
+  deliverDueEvents();
+  takeExecSignal();
+  if (queue_.empty()) return false;
+  out = queue_.front();
+  if (remove) queue_.pop_front();
+  return true;
+}
+
+void HeadlessPlatform::postMessage(const Message& m) {
+  deliverDueEvents();  // what has already happened comes first
+  queue_.push_back(m);
+}
+
+void HeadlessPlatform::discardMessages(std::initializer_list<uint32_t> ids) {
+  deliverDueEvents();
+  std::erase_if(queue_, [&](const Message& m) {
+    return std::find(ids.begin(), ids.end(), m.id) != ids.end();
+  });
+}
+
+void HeadlessPlatform::setTimer(int id, uint32_t periodMs) {
+  if (periodMs == 0) {
+    timers_.erase(id);
+    return;
+  }
+  timers_[id] = Timer{periodMs, (now_ / periodMs + 1) * periodMs};
+}
+
+// ---- Input polls ----
+
+bool HeadlessPlatform::keyHeld(Key key) {
+  deliverDueEvents();
+  return held_[static_cast<int>(key)];
+}
+
+void HeadlessPlatform::pointerPosition(int& x, int& y) {
+  deliverDueEvents();
+  x = pointerX_;
+  y = pointerY_;
+}
+
+// ---- The window ----
+
+void HeadlessPlatform::setScreenSize(int width, int height) {
+  width_ = std::max(width, 0);
+  height_ = std::max(height, 0);
+  stride_ = (width_ * 3 + 3) & ~3;
+  picture_.assign(static_cast<size_t>(stride_) * height_, 0);
+}
+
+void HeadlessPlatform::present(const PixelView& screen, const Rect& area) {
+  if (!screen.bits) return;
+  const int left = std::max(area.left, 0);
+  const int top = std::max(area.top, 0);
+  const int right = std::min({area.right, width_, screen.width});
+  const int bottom = std::min({area.bottom, height_, screen.height});
+  if (right <= left || bottom <= top) return;
+  for (int y = top; y < bottom; ++y) {
+    uint8_t* row = picture_.data() + static_cast<size_t>(height_ - 1 - y) * stride_;
+    std::memcpy(row + left * 3, screen.row(y) + left * 3, static_cast<size_t>(right - left) * 3);
+  }
+}
+
+PixelView HeadlessPlatform::windowPicture() const {
+  return PixelView{picture_.data(), width_, height_, stride_};
+}
+
+bool HeadlessPlatform::saveWindowPicture(const std::string& path) {
+  return writeBmp24(path, windowPicture());
+}
+
+// ---- Message boxes and dialogs ----
+
+std::optional<std::string> HeadlessPlatform::takeAnswer() {
+  deliverDueEvents();
+  if (answers_.empty()) return std::nullopt;
+  std::string answer = std::move(answers_.front());
+  answers_.pop_front();
+  return answer;
+}
+
+Answer HeadlessPlatform::messageBox(const std::string& titleUtf8, const std::string& textUtf8,
+                                    MessageBoxKind kind, MessageBoxIcon icon) {
+  printToStderr(titleUtf8, textUtf8);
+  if (kind == MessageBoxKind::Ok) return Answer::Ok;
+  const std::optional<std::string> answer = takeAnswer();
+  const bool declined = answer && (*answer == "no" || *answer == "cancel");
+  if (kind == MessageBoxKind::YesNo) return declined ? Answer::No : Answer::Yes;
+  return declined ? Answer::Cancel : Answer::Ok;
+}
+
+std::optional<std::string> HeadlessPlatform::inputText(const std::string& promptUtf8,
+                                                       const std::string& defaultTextUtf8) {
+  const std::optional<std::string> answer = takeAnswer();
+  if (!answer || *answer == "ok") return defaultTextUtf8;
+  if (*answer == "cancel") return std::nullopt;
+  return answer;
+}
+
+// ---- Files and processes ----
+
+bool HeadlessPlatform::openWithDesktop(const std::string& target) {
+  desktopRequests_.push_back(target);
+  return false;
+}
+
+bool HeadlessPlatform::startProcess(const std::string& commandLine, bool maximised) {
+  return startCommandLine(commandLine);
+}
+
+bool HeadlessPlatform::childRunning() { return startedProgramRunning(); }
+
+void* HeadlessPlatform::loadModule(const std::string& path) { return loadSharedModule(path); }
+
+void* HeadlessPlatform::moduleSymbol(void* module, const char* name) {
+  return sharedModuleSymbol(module, name);
+}
+
+void HeadlessPlatform::unloadModule(void* module) { unloadSharedModule(module); }
+
+std::unique_ptr<Platform> createHeadlessPlatform(const HeadlessOptions& options) {
+  std::vector<HeadlessEvent> events;
+  if (!options.eventsFile.empty()) events = readEventsFile(options.eventsFile);
+  for (HeadlessEvent& event : events) {
+    if (event.kind == HeadlessEventKind::Shot) {
+      event.text = std::filesystem::absolute(event.text).string();
+    }
+  }
+  installExecSignals();
+  return std::make_unique<HeadlessPlatform>(std::move(events), options.untilMs);
 }
 
 }  // namespace tesmark::platform

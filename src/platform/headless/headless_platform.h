@@ -3,9 +3,14 @@
 // that `shot` events and --screenshot write out.
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/headless/events_file.h"
 #include "platform/platform.h"
 
 namespace tesmark::platform {
@@ -15,8 +20,115 @@ struct HeadlessOptions {
   uint32_t untilMs = 600000;     // the run stops (status 3) when the clock reaches it
 };
 
-// Throws std::runtime_error with a readable message when the events file cannot be read or
-// has a malformed line (the message names the line).
+// The key codes carried in wParam of kMsgKeyDown / kMsgKeyUp: the virtual-key numbers of the
+// scripts' world (Ctrl 0x11, Alt 0x12, Shift 0x10, Esc 0x1B, Left 0x25, Up 0x26, Right 0x27,
+// Down 0x28, PageUp 0x21, PageDown 0x22, Enter 0x0D, Space 0x20, left button 0x01, right 0x02).
+int64_t virtualKeyCode(Key key);
+
+// How the backend moves through time:
+// - The clock starts at 0. Events become queued messages, in file order, as the clock reaches
+//   their time, during sleeps as well as waits. A `shot` writes the window picture (what was
+//   last presented) at its instant; an `answer` waits for the next message box or text dialog.
+// - A timer of period P posts kMsgTimer at every multiple of P after it is set, unless a tick
+//   of that timer is still unread in the queue.
+// - waitMessage jumps to the earliest of: the next event, the next timer tick, the deadline.
+//   Nothing left: the clock runs to the limit. Reaching the limit throws RunStopped(3).
+// - While a program started by startProcess runs and no event falls before the wait's end
+//   (timer ticks do not count: they would run the clock away from the program), waitMessage
+//   blocks in real time until the program signals (kMsgExecRelease / kMsgExecQuit) or ends.
+class HeadlessPlatform final : public Platform {
+ public:
+  HeadlessPlatform(std::vector<HeadlessEvent> events, uint32_t untilMs);
+
+  uint32_t ticks() override { return static_cast<uint32_t>(now_); }
+  void sleep(uint32_t ms) override;
+  void waitMessage(std::optional<uint32_t> deadline) override;
+  // Real time passes; the virtual clock stands still.
+  void waitRealTime(uint32_t ms) override;
+
+  bool peekMessage(Message& out, bool remove) override;
+  void postMessage(const Message& m) override;
+  void discardMessages(std::initializer_list<uint32_t> ids) override;
+  void setTimer(int id, uint32_t periodMs) override;
+
+  bool keyHeld(Key key) override;
+  void pointerPosition(int& x, int& y) override;
+
+  void setScreenSize(int width, int height) override;
+  void showWindow() override { shown_ = true; }
+  void present(const PixelView& screen, const Rect& area) override;
+  void setCaption(const std::string& utf8) override { caption_ = utf8; }
+  void setFullScreen(bool on) override { fullScreen_ = on; }
+  bool saveWindowPicture(const std::string& path) override;
+  bool fullScreen() const override { return fullScreen_; }
+
+  // Informing boxes answer Ok at once; the others take the next `answer` whose time has come:
+  // yes / ok accept, no / cancel decline, any other text accepts. Every box is printed to
+  // standard error as "title\ntext\n".
+  Answer messageBox(const std::string& titleUtf8, const std::string& textUtf8,
+                    MessageBoxKind kind, MessageBoxIcon icon) override;
+  // The next `answer` whose time has come: `cancel` cancels, `ok` keeps the default text, any
+  // other answer is the text typed. No answer: the default text.
+  std::optional<std::string> inputText(const std::string& promptUtf8,
+                                       const std::string& defaultTextUtf8) override;
+
+  // No desktop: the request is recorded (desktopRequests) and nothing is opened.
+  bool openWithDesktop(const std::string& target) override;
+  bool startProcess(const std::string& commandLine, bool maximised) override;
+  bool childRunning() override;
+  void* loadModule(const std::string& path) override;
+  void* moduleSymbol(void* module, const char* name) override;
+  void unloadModule(void* module) override;
+
+  // What a window would show, for tests and the shell.
+  PixelView windowPicture() const;
+  const std::string& caption() const { return caption_; }
+  bool windowShown() const { return shown_; }
+  const std::vector<std::string>& desktopRequests() const { return desktopRequests_; }
+
+ private:
+  struct Timer {
+    uint32_t period = 0;
+    uint64_t nextTick = 0;
+  };
+
+  uint64_t nextEventTime() const;
+  uint64_t nextTimerTime() const;
+  // Turns every event whose time has come into its effect, in order.
+  void deliverDueEvents();
+  void deliver(const HeadlessEvent& event);
+  void postPointer(uint32_t id, int32_t x, int32_t y);
+  void fireTimers(uint64_t horizon);
+  bool timerTickQueued(int id) const;
+  // Moves the clock to `target`, delivering events and timer ticks on the way; throws
+  // RunStopped(3) when `target` reaches the limit.
+  void advanceTo(uint64_t target);
+  void takeExecSignal();
+  // Blocks in real time while a started program runs, until it signals or ends.
+  void waitForStartedProgram();
+  std::optional<std::string> takeAnswer();
+
+  std::vector<HeadlessEvent> events_;
+  size_t nextEvent_ = 0;
+  uint64_t now_ = 0;
+  uint64_t untilMs_;
+  std::deque<Message> queue_;
+  std::map<int, Timer> timers_;
+  std::deque<std::string> answers_;
+  bool held_[static_cast<int>(Key::RightButton) + 1] = {};
+  int pointerX_ = 0, pointerY_ = 0;
+
+  int width_ = 0, height_ = 0, stride_ = 0;
+  std::vector<uint8_t> picture_;  // the engine's layout: BGR, bottom-up, rows padded to 4
+  std::string caption_;
+  bool shown_ = false;
+  bool fullScreen_ = false;
+  std::vector<std::string> desktopRequests_;
+};
+
+// Reads the events file (shot names are taken relative to the current folder now, before the
+// engine moves into the game folder). Throws std::runtime_error with a readable message when the
+// events file cannot be read or has a malformed line (the message names the line).
 std::unique_ptr<Platform> createHeadlessPlatform(const HeadlessOptions& options);
 
 }  // namespace tesmark::platform

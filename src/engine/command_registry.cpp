@@ -1,0 +1,14 @@
+// The one place that gathers every subsystem's command list into the table.
+#include "engine/commands.h"
+
+namespace tesmark {
+
+void registerAllCommands(CommandTable& table) {
+  table.add(controlFlowCommands());
+  table.add(variableCommands());
+  table.add(utilityCommands());
+  table.add(defineSettingCommands());
+  table.add(debugCommands());
+}
+
+}  // namespace tesmark

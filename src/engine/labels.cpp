@@ -1,0 +1,56 @@
+#include "engine/labels.h"
+
+#include "engine/engine.h"
+#include "engine/errors.h"
+#include "engine/readers.h"
+
+namespace tesmark {
+
+void scanLabels(Engine& e) {
+  e.labels.clear();
+  const uint8_t* b = e.script.data();
+  int& pos = e.script.position;
+  pos = 0;
+  for (;;) {
+    uint8_t c = b[pos];
+    if (c == 0) break;
+    if (c == ' ' || c == '\t' || c == '\n') {
+      ++pos;
+      continue;
+    }
+    if (c == '*') {
+      std::string name = readLabel(e);
+      for (char& ch : name) ch = static_cast<char>(toLowerAscii(static_cast<uint8_t>(ch)));
+      if (e.labels.index.count(name)) reportError(e, "エラー", "ラベル*%sの多重定義です。", name);
+      if (e.labels.labels.size() >= static_cast<size_t>(kMaxLabels)) {
+        reportError(e, "エラー", "ラベルが5000を超えました。");
+      }
+      skipBlanks(e);
+      if (b[pos] == '\n') ++pos;
+      e.labels.index.emplace(name, static_cast<int>(e.labels.labels.size()));
+      bool logged = e.logs.labels.contains(name);
+      e.labels.labels.push_back(Label{pos, std::move(name), logged});
+      continue;
+    }
+    while (b[pos] != '\n' && b[pos] != 0) ++pos;
+  }
+}
+
+void jumpToLabel(Engine& e, std::string_view name) {
+  char lower[256];
+  size_t n = name.size() < sizeof lower ? name.size() : sizeof lower - 1;
+  for (size_t i = 0; i < n; ++i) lower[i] = static_cast<char>(toLowerAscii(static_cast<uint8_t>(name[i])));
+  auto it = e.labels.index.find(std::string_view(lower, n));
+  if (it == e.labels.index.end() || name.size() >= sizeof lower) {
+    reportError(e, "ラベルエラー", "ラベル*%sは存在しません", name);
+  }
+  Label& label = e.labels.labels[it->second];
+  e.script.position = label.position;
+  if (!label.logged) label.logged = e.logs.labels.add(label.name);
+}
+
+void refreshLabelMarks(Engine& e) {
+  for (Label& label : e.labels.labels) label.logged = e.logs.labels.contains(label.name);
+}
+
+}  // namespace tesmark

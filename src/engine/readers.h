@@ -1,0 +1,61 @@
+// The readers every command uses to take its arguments from the script at the script position.
+// Each advances past what it consumed and past the spaces and tabs after it, unless noted.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tesmark {
+
+struct Engine;
+
+inline bool isBlank(uint8_t c) { return c == ' ' || c == '\t'; }
+inline uint8_t toLowerAscii(uint8_t c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+inline bool isWordStart(uint8_t c) {
+  c = toLowerAscii(c);
+  return (c >= 'a' && c <= 'z') || c == '_';
+}
+inline bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+// Lead bytes of Shift-JIS double-byte characters (code page 932).
+inline bool isLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+void skipBlanks(Engine& e);
+void skipBlanksAndLines(Engine& e);
+// The word, lower-cased; valid until the next readWord. May be empty.
+std::string_view readWord(Engine& e);
+// The same, also giving the word's hash for the command table (see wordHash).
+std::string_view readWord(Engine& e, uint32_t& hash);
+
+// FNV-1a over the lower-cased word: readWord computes it as it copies.
+inline constexpr uint32_t kWordHashSeed = 2166136261u;
+inline uint32_t wordHashStep(uint32_t h, uint8_t c) { return (h ^ c) * 16777619u; }
+inline uint32_t wordHash(std::string_view w) {
+  uint32_t h = kWordHashSeed;
+  for (char c : w) h = wordHashStep(h, static_cast<uint8_t>(c));
+  return h;
+}
+int32_t readNumber(Engine& e);
+std::string readString(Engine& e);
+// The label name without '*': lower-cased when written *name, case kept when read from a string.
+std::string readLabel(Engine& e);
+// The colour 0xRRGGBB of the six hex digits at `textPos` (the byte after '#'). Does not move.
+uint32_t readColour(Engine& e, int textPos);
+void expectComma(Engine& e);
+
+// Variable references for commands that write: the byte at the position (after blanks) must
+// be '%' (numeric) or '$' (string); these step over it and read the number, range-checked.
+int readNumericVariableNumber(Engine& e);
+int readStringVariableNumber(Engine& e);
+// An array element after '?': number and subscripts, checked against the declaration. With
+// `oneFewer` the reference names a row (one subscript fewer), as `movl` needs; the result is
+// then the row's first element.
+struct ArrayRecord;
+int32_t* readArrayElement(Engine& e, bool oneFewer = false, ArrayRecord** arrayOut = nullptr);
+// Peeks the first byte of the next argument (after blanks) without consuming it.
+uint8_t peekArgument(Engine& e);
+
+// Numbers in other texts (extended-button strings): digits only, at most 18.
+int32_t parseDecimal(Engine& e, const char*& text);
+
+}  // namespace tesmark

@@ -1,0 +1,181 @@
+#include <cstring>
+
+#include "engine/engine.h"
+#include "engine/errors.h"
+#include "engine/readers.h"
+#include "audio/sound.h"
+#include "interaction/event_pump.h"
+#include "interaction/traps.h"
+#include "text/message_window.h"
+#include "persist/saves.h"
+#include "text/read_marks.h"
+
+namespace tesmark {
+namespace {
+
+constexpr int kLineBuffer = 528;  // the terminating zero included
+
+// Builds a text line in a fixed buffer. A line that does not fit is cut at the last whole
+// character; the script is still read to the end of the line.
+class LineBuilder {
+ public:
+  void put(const char* bytes, size_t n) {
+    if (length_ + n > kLineBuffer - 1) {
+      full_ = true;
+      return;
+    }
+    if (full_) return;
+    std::memcpy(data_ + length_, bytes, n);
+    length_ += n;
+  }
+  void put(char c) { put(&c, 1); }
+  std::string_view view() const { return std::string_view(data_, length_); }
+
+ private:
+  char data_[kLineBuffer];
+  size_t length_ = 0;
+  bool full_ = false;
+};
+
+void putFullWidthNumber(LineBuilder& line, int32_t value) {
+  static const char kMinus[] = "\x81\x7C";  // －
+  char digits[12];
+  int n = 0;
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  if (value < 0) line.put(kMinus, 2);
+  while (n > 0) {
+    char wide[2] = {'\x82', static_cast<char>(0x4F + (digits[--n] - '0'))};  // ０..９
+    line.put(wide, 2);
+  }
+}
+
+void updateDebugCaption(Engine& e) {
+  std::string caption;
+  if (e.input.skipMode || ctrlSkipHeld(e)) {
+    caption = "---";
+  } else {
+    ScriptLocation loc = scriptLocation(e, e.script.position);
+    caption = "(DebugMode) " + std::to_string(loc.file) + ".txt line:" + std::to_string(loc.line);
+  }
+  e.platform.setCaption(caption);
+}
+
+// Assembles the text line at the script position and hands it to the text display.
+void runTextLine(Engine& e) {
+  LineBuilder line;
+  const uint8_t* b = e.script.data();
+  int& pos = e.script.position;
+  bool showNow = false;
+  for (;;) {
+    uint8_t c = b[pos];
+    if (c == '\n' || c == 0) break;
+    if (isLeadByte(c)) {
+      // The second byte is never interpreted; a lead byte at the end of a line stands alone.
+      if (b[pos + 1] == '\n' || b[pos + 1] == 0) {
+        line.put(static_cast<char>(c));
+        ++pos;
+      } else {
+        line.put(reinterpret_cast<const char*>(b + pos), 2);
+        pos += 2;
+      }
+      continue;
+    }
+    if (e.run.textSubroutine && (c == '@' || c == '\\')) {
+      line.put(static_cast<char>(c));
+      ++pos;
+      showNow = true;
+      break;
+    }
+    if (c == '$') {
+      std::string text = readString(e);
+      line.put(text.data(), text.size());
+      continue;
+    }
+    if ((c == '%' || c == '?') && !(pos >= 2 && b[pos - 2] == '!')) {
+      putFullWidthNumber(line, readNumber(e));
+      continue;
+    }
+    line.put(static_cast<char>(c));
+    ++pos;
+  }
+  if (!showNow && e.run.linePage) line.put('\\');
+  if (e.switches.debugMode) updateDebugCaption(e);
+  displayText(e, line.view());
+  if (e.run.titleRequested) enterStartState(e);
+}
+
+}  // namespace
+
+void runLoop(Engine& e, bool defineMode) {
+  e.run.defineMode = defineMode;
+  if (defineMode) {
+    jumpToLabel(e, "define");
+    clearClickTrap(e);
+    e.run.gameFlag = false;
+  }
+  skipBlanks(e);
+  int& pos = e.script.position;
+  for (;;) {
+    if (e.run.defineResetFlag) return;
+    if (e.run.resetRequested) {
+      enterStartState(e);
+      e.run.resetRequested = false;
+    }
+    // The yield before each statement needs no system call on a preemptive desktop.
+    checkTraps(e);
+    if (!defineMode) takeSaveSnapshot(e);
+    markRead(e, pos);
+
+    const uint8_t* b = e.script.data();
+    uint8_t c = b[pos];
+    switch (c) {
+      case 0:
+        reportError(e, "スクリプトエラー", "ファイルの終端に達しました。");
+      case '\t':
+      case '\n':
+      case ' ':
+      case ':':
+      case '~':
+        ++pos;
+        continue;
+      case '*': {
+        std::string name = readLabel(e);
+        e.logs.labels.add(name);
+        continue;
+      }
+      case ';':
+        while (b[pos] != '\n' && b[pos] != 0) ++pos;
+        continue;
+      default:
+        break;
+    }
+    if (isWordStart(c)) {
+      uint32_t hash;
+      std::string_view word = readWord(e, hash);
+      dispatch(e, word, hash);
+      if (defineMode && e.run.gameFlag) return;
+      continue;
+    }
+    if (defineMode) {
+      reportError(e, "定義ブロックエラー", "*defineブロックには、表示文はおけません。");
+    }
+    runTextLine(e);
+  }
+}
+
+void enterStartState(Engine& e) {
+  stopAllSound(e, true);
+  resetGameState(e);
+  e.vars.clearRange(0, kLocalVariables);
+  e.stack.depth = 0;
+  e.run.titleRequested = false;
+  e.run.gameLoaded = false;
+  e.run.screenOpen = false;
+  jumpToLabel(e, "start");
+}
+
+}  // namespace tesmark

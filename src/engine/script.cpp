@@ -1,0 +1,120 @@
+#include "engine/script.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/errors.h"
+#include "resources/game_files.h"
+
+namespace tesmark {
+namespace {
+
+[[noreturn]] void tooLong(Engine& e) { reportError(e, "エラー", "シナリオが長すぎます。"); }
+
+// Reads a numbered script file in text mode; at most `room` bytes are stored.
+int readTextFile(const std::filesystem::path& path, uint8_t* out, int room) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return -1;
+  std::string text = textModeBytes(
+      std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  int n = static_cast<int>(std::min<size_t>(text.size(), static_cast<size_t>(room)));
+  std::memcpy(out, text.data(), n);
+  return n;
+}
+
+// Reads a scrambled script byte by byte, undoing the exclusive-or; stops at the buffer's end.
+void readScrambled(Engine& e, const std::filesystem::path& path, const uint8_t* key, size_t keyLength) {
+  ScriptState& s = e.script;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  int total = 0;
+  if (f) {
+    int c;
+    size_t i = 0;
+    while ((c = std::fgetc(f)) != EOF) {
+      if (total >= kScriptBufferSize - 1) {
+        std::fclose(f);
+        tooLong(e);
+      }
+      s.buffer[total++] = static_cast<uint8_t>(c) ^ key[i++ % keyLength];
+    }
+    std::fclose(f);
+  }
+  s.buffer[total++] = '\n';
+  if (total >= kScriptBufferSize) tooLong(e);
+  s.buffer[total] = 0;
+  s.length = total;
+}
+
+}  // namespace
+
+std::string textModeBytes(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c == 0x1A) break;
+    if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    out += c;
+  }
+  return out;
+}
+
+void scrambleBytes(std::string& bytes, bool secure) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    uint8_t key = secure ? kSecureScrambleKey[i % kSecureScrambleKey.size()] : kScrambleKey;
+    bytes[i] = static_cast<char>(static_cast<uint8_t>(bytes[i]) ^ key);
+  }
+}
+
+void loadScript(Engine& e) {
+  ScriptState& s = e.script;
+  s.buffer = std::make_unique<uint8_t[]>(kScriptBufferSize + 1);  // zero-filled, guard included
+  s.position = 0;
+  s.length = 0;
+  s.lengthRecorded = false;
+  s.fileEnd.fill(kMissingFileEnd);
+  const auto& dir = e.options.gameDir;
+
+  const bool haveText0 = findGameFile(dir, "0.txt").has_value();
+  auto secure = haveText0 ? std::nullopt : findGameFile(dir, "tesm_sec.dat");
+  auto plain = haveText0 || secure ? std::nullopt : findGameFile(dir, "tesmark.dat");
+  if (secure) {
+    s.source = ScriptSource::SecureScrambled;
+    readScrambled(e, *secure, kSecureScrambleKey.data(), kSecureScrambleKey.size());
+  } else if (plain) {
+    s.source = ScriptSource::Scrambled;
+    readScrambled(e, *plain, &kScrambleKey, 1);
+    s.lengthRecorded = true;
+  } else {
+    s.source = ScriptSource::Numbered;
+    int total = 0;
+    for (int n = 0; n < kScriptFiles; ++n) {
+      auto path = findGameFile(dir, std::to_string(n) + ".txt");
+      int got = path ? readTextFile(*path, s.buffer.get() + total, kScriptBufferSize - 1 - total) : -1;
+      if (got < 0) continue;
+      total += got;
+      s.fileEnd[n] = total;
+      s.buffer[total++] = '\n';
+      if (total >= kScriptBufferSize) {
+        s.length = total;
+        tooLong(e);
+      }
+    }
+    s.buffer[total] = 0;
+    s.length = total;
+    s.lengthRecorded = true;
+  }
+
+  if (std::memcmp(s.buffer.get(), ";mode800", 8) == 0) {
+    e.screenWidth = 800;
+    e.screenHeight = 600;
+  }
+  e.platform.setScreenSize(e.screenWidth, e.screenHeight);
+}
+
+}  // namespace tesmark

@@ -1,0 +1,187 @@
+// Date and time, registry and INI values, and the commands that reach outside the engine:
+// caption, message box, desktop open, program start, file creation and removal.
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "audio/sound.h"
+#include "engine/commands.h"
+#include "engine/engine.h"
+#include "engine/errors.h"
+#include "engine/ini_file.h"
+#include "engine/readers.h"
+#include "interaction/event_pump.h"
+#include "resources/game_files.h"
+
+namespace tesmark {
+namespace {
+
+int numericTarget(Engine& e, std::string_view message) {
+  if (peekArgument(e) != '%') reportError(e, "構文エラー", message);
+  return readNumericVariableNumber(e);
+}
+
+int stringTarget(Engine& e, std::string_view message) {
+  if (peekArgument(e) != '$') reportError(e, "構文エラー", message);
+  return readStringVariableNumber(e);
+}
+
+// Reads three numeric variables and stores the three values (no limits).
+void storeTriple(Engine& e, std::string_view first, std::string_view other, int a, int b, int c) {
+  int v1 = numericTarget(e, first);
+  expectComma(e);
+  int v2 = numericTarget(e, other);
+  expectComma(e);
+  int v3 = numericTarget(e, other);
+  e.vars.num[v1] = a;
+  e.vars.num[v2] = b;
+  e.vars.num[v3] = c;
+}
+
+std::tm localNow() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm;
+}
+
+void dateCommand(Engine& e) {
+  std::tm tm = localNow();
+  storeTriple(e, "dateの第一引数は数字変数です。", "dateの第ニ引数は数字変数です。", tm.tm_year % 100,
+              tm.tm_mon + 1, tm.tm_mday);
+}
+
+void timeCommand(Engine& e) {
+  std::tm tm = localNow();
+  storeTriple(e, "timeの第一引数は数字変数です。", "timeの第ニ引数は数字変数です。", tm.tm_hour, tm.tm_min,
+              tm.tm_sec);
+}
+
+void getversionCommand(Engine& e) {
+  int n = numericTarget(e, "getversionの第一引数は数字変数です。");
+  e.vars.num[n] = 199;
+  e.vars.applyLimits();
+}
+
+void getregCommand(Engine& e) {
+  int n = stringTarget(e, "getregの第一引数は文字変数です。");
+  expectComma(e);
+  std::string key = readString(e);
+  expectComma(e);
+  std::string value = readString(e);
+  e.vars.str[n].clear();
+  auto text = readWholeFile(registryFilePath());
+  if (!text) return;
+  auto found = findIniValue(*text, platform::sjisToUtf8(key), platform::sjisToUtf8(value));
+  if (!found) return;
+  std::string sjis = platform::utf8ToSjis(*found);
+  if (sjis.size() > 256) sjis.resize(256);
+  e.vars.str[n] = sjis;
+}
+
+void getiniCommand(Engine& e) {
+  int n = stringTarget(e, "getiniの第一引数は文字変数です。");
+  expectComma(e);
+  std::string file = readString(e);
+  expectComma(e);
+  std::string section = readString(e);
+  expectComma(e);
+  std::string key = readString(e);
+  e.vars.str[n].clear();
+  auto path = findGameFile(e.options.gameDir, file);
+  if (!path) return;
+  auto text = readWholeFile(path->string());
+  if (!text) return;
+  auto found = findIniValue(*text, section, key);
+  if (!found) return;
+  if (found->size() > 255) found->resize(255);
+  e.vars.str[n] = *found;
+}
+
+void captionCommand(Engine& e) {
+  e.caption = readString(e);
+  e.platform.setCaption(platform::sjisToUtf8(e.caption));
+}
+
+void mesboxCommand(Engine& e) {
+  std::string text = readString(e);
+  expectComma(e);
+  std::string title = readString(e);
+  e.platform.setTimer(1, 0);
+  e.platform.messageBox(platform::sjisToUtf8(title), platform::sjisToUtf8(text), platform::MessageBoxKind::Ok,
+                        platform::MessageBoxIcon::None);
+  e.platform.setTimer(1, 100);
+}
+
+void shellCommand(Engine& e) {
+  std::string target = readString(e);
+  auto local = findGameFile(e.options.gameDir, target);
+  e.platform.openWithDesktop(local ? local->string() : platform::sjisToUtf8(target));
+}
+
+void winexecCommand(Engine& e) {
+  std::string commandLine = readString(e);
+  expectComma(e);
+  int32_t wait = readNumber(e);
+  stopSoundForExec(e);
+  e.platform.startProcess(platform::sjisToUtf8(commandLine), e.platform.fullScreen());
+  if (wait == 0) return;
+  // Only the started program's signals end this wait: 0x40A continues, 0x414 ends the engine.
+  for (;;) {
+    pumpOneMessage(e);
+    if (e.input.lastMessage == platform::kMsgExecRelease) return;
+    if (e.input.lastMessage == platform::kMsgExecQuit) throw platform::RunStopped(0);
+    if (e.platform.childRunning()) {
+      e.platform.waitRealTime(10);
+    } else {
+      e.platform.waitMessage(std::nullopt);
+    }
+  }
+}
+
+void filecreateCommand(Engine& e) {
+  std::string name = readString(e);
+  std::ofstream out(gameWritePath(e.options.gameDir, name), std::ios::binary | std::ios::trunc);
+}
+
+void fileremoveCommand(Engine& e) {
+  std::string name = readString(e);
+  if (auto path = findGameFile(e.options.gameDir, name)) {
+    std::error_code ec;
+    std::filesystem::remove(*path, ec);
+  }
+}
+
+const CommandSpec kCommands[] = {
+    {"date", dateCommand},
+    {"time", timeCommand},
+    {"getversion", getversionCommand},
+    {"getreg", getregCommand},
+    {"getini", getiniCommand},
+    {"caption", captionCommand},
+    {"mesbox", mesboxCommand},
+    {"shell", shellCommand},
+    {"winexec", winexecCommand},
+    {"filecreate", filecreateCommand},
+    {"fileremove", fileremoveCommand},
+};
+
+}  // namespace
+
+std::string registryFilePath() {
+  if (const char* explicitPath = std::getenv("TESMARK_REGISTRY")) return explicitPath;
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME")) {
+    base = std::string(home) + "/.config";
+  } else {
+    base = ".";
+  }
+  return base + "/tesmark/registry.ini";
+}
+
+std::span<const CommandSpec> utilityCommands() { return kCommands; }
+
+}  // namespace tesmark

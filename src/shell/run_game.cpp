@@ -1,0 +1,123 @@
+#include "shell/run_game.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "audio/sound.h"
+#include "engine/errors.h"
+#include "persist/saves.h"
+
+namespace tesmark {
+namespace {
+
+void appendJsonString(std::string& out, std::string_view utf8) {
+  out += '"';
+  for (unsigned char c : utf8) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+}
+
+// Writes the file whole or not at all.
+bool writeFileAtomically(const std::string& path, const std::string& text) {
+  std::string temp = path + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << text;
+    out.flush();
+    if (!out) return false;
+  }
+  return std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+std::string dumpState(const Engine& e) {
+  std::string out = "{\"numeric\": {";
+  bool first = true;
+  for (int i = 0; i < kVariables; ++i) {
+    if (e.vars.num[i] == 0) continue;
+    out += first ? "" : ", ";
+    first = false;
+    out += "\"" + std::to_string(i) + "\": " + std::to_string(e.vars.num[i]);
+  }
+  out += "}, \"string\": {";
+  first = true;
+  for (int i = 0; i < kVariables; ++i) {
+    if (e.vars.str[i].empty()) continue;
+    out += first ? "" : ", ";
+    first = false;
+    out += "\"" + std::to_string(i) + "\": ";
+    appendJsonString(out, platform::sjisToUtf8(e.vars.str[i]));
+  }
+  ScriptLocation loc = scriptLocation(e, e.script.position);
+  out += "}, \"clock_ms\": " + std::to_string(e.platform.ticks());
+  out += ", \"file\": " + std::to_string(loc.file) + ", \"line\": " + std::to_string(loc.line) + "}\n";
+  return out;
+}
+
+void destroyEngine(Engine& e) {
+  writeGlobalData(e);
+  stopAllSound(e, true);
+}
+
+int runGame(platform::Platform& platform, const EngineOptions& options, const RunOutputs& outputs) {
+  Engine e(platform, options);
+  if (options.verbose) {
+    e.textSink = [](std::string_view line) { std::cout << platform::sjisToUtf8(line) << std::endl; };
+  }
+  int status = 0;
+  bool destroy = true;
+  try {
+    engineMain(e);
+  } catch (const ScriptError& error) {
+    std::string title = platform::sjisToUtf8(error.title);
+    std::string report = platform::sjisToUtf8(error.report);
+    std::cerr << title << "\n" << report << std::endl;
+    if (outputs.showErrorBox) {
+      try {
+        platform.messageBox(title, report, platform::MessageBoxKind::Ok, platform::MessageBoxIcon::None);
+      } catch (const platform::RunStopped&) {
+      }
+    }
+    status = 1;
+  } catch (const platform::RunStopped& stop) {
+    status = stop.exitStatus;
+    // The clock limit interrupts the run as a kill would: nothing more is written.
+    destroy = status != 3;
+  }
+  if (destroy) {
+    try {
+      destroyEngine(e);
+    } catch (const ScriptError& error) {
+      std::cerr << platform::sjisToUtf8(error.title) << "\n" << platform::sjisToUtf8(error.report) << std::endl;
+      status = 1;
+    } catch (const platform::RunStopped&) {
+    }
+  }
+  if (!outputs.screenshotFile.empty() && !platform.saveWindowPicture(outputs.screenshotFile)) {
+    std::cerr << "tesmark: cannot write " << outputs.screenshotFile << std::endl;
+  }
+  if (!outputs.dumpStateFile.empty() && !writeFileAtomically(outputs.dumpStateFile, dumpState(e))) {
+    std::cerr << "tesmark: cannot write " << outputs.dumpStateFile << std::endl;
+  }
+  return status;
+}
+
+}  // namespace tesmark

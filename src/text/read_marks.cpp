@@ -1,0 +1,9 @@
+#include "text/read_marks.h"
+
+#include "engine/engine.h"
+
+namespace tesmark {
+
+void markRead(Engine& e, int position) {}
+
+}  // namespace tesmark

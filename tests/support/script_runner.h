@@ -1,0 +1,44 @@
+// Runs a small game made of script files (written in UTF-8 here, stored as Shift-JIS) in a
+// fresh temporary game folder, and reports how it ended.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "support/test_platform.h"
+
+namespace tesmark::testing {
+
+struct GameFolder {
+  GameFolder();
+  ~GameFolder();
+  // Writes `utf8Text` as Shift-JIS (or the bytes as they are with `raw`).
+  void write(const std::string& name, const std::string& utf8Text, bool raw = false) const;
+  std::filesystem::path dir;
+};
+
+struct RunResult {
+  int status = 0;              // 0 end, 1 error, 3 clock limit
+  std::string errorTitle;      // UTF-8
+  std::string errorMessage;    // UTF-8
+  std::string errorReport;     // UTF-8
+  std::vector<std::string> lines;  // text lines shown, UTF-8
+  std::unique_ptr<TestPlatform> platform;
+  std::unique_ptr<Engine> engine;
+  int32_t num(int n) const { return engine->vars.num[n]; }
+  std::string str(int n) const;  // UTF-8
+};
+
+// Runs the game folder until `end`, an error or the clock limit; `setup` may adjust the engine
+// before it starts.
+RunResult runGame(const GameFolder& folder, const std::function<void(Engine&)>& setup = {});
+
+// Runs a one-file game: "*define\n<define>game\n*start\n<body>" with "end" appended.
+RunResult runScript(const std::string& body, const std::string& define = "");
+
+}  // namespace tesmark::testing
