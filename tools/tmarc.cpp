@@ -148,7 +148,7 @@ int create(const Options& o) {
   std::vector<fs::path> files;
   for (size_t i = 1; i < o.args.size(); ++i) {
     const fs::path given = fs::path(o.args[i]).lexically_normal();
-    if (given.is_absolute() || *given.begin() == "..") {
+    if (given.empty() || given.is_absolute() || *given.begin() == "..") {
       return fail("paths must lie inside the folder of -C: " + o.args[i]);
     }
     const fs::path full = o.dir / given;
@@ -156,7 +156,9 @@ int create(const Options& o) {
     if (fs::is_directory(full, ec)) {
       std::vector<fs::path> below;
       for (const auto& entry : fs::recursive_directory_iterator(full, ec)) {
-        if (entry.is_regular_file()) below.push_back(given / fs::relative(entry.path(), full));
+        if (entry.is_regular_file()) {
+          below.push_back((given / fs::relative(entry.path(), full)).lexically_normal());
+        }
       }
       std::sort(below.begin(), below.end());
       files.insert(files.end(), below.begin(), below.end());

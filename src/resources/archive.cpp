@@ -118,11 +118,10 @@ std::optional<EntryFile> openEntry(const fs::path& archive, uint64_t offset) {
   if (ec) return std::nullopt;
   f.in.open(archive, std::ios::binary);
   if (!f.in) return std::nullopt;
-  if (offset < size) {
-    f.available = size - offset;
-    f.in.seekg(static_cast<std::streamoff>(offset));
-    if (!f.in) return std::nullopt;
-  }
+  // An offset past the end leaves nothing to read.
+  f.available = offset < size ? size - offset : 0;
+  f.in.seekg(static_cast<std::streamoff>(std::min(offset, size)));
+  if (!f.in) return std::nullopt;
   return f;
 }
 
@@ -168,6 +167,14 @@ bool writeWhole(const fs::path& target, const std::function<void(std::ostream&)>
     return false;
   }
   return true;
+}
+
+// The cache belongs to one game folder.
+void useGameDir(ArchiveSet& set, const fs::path& gameDir) {
+  if (set.gameDir != gameDir) {
+    set.clear();
+    set.gameDir = gameDir;
+  }
 }
 
 }  // namespace
@@ -237,10 +244,7 @@ void ArchiveSet::clear() {
 
 std::optional<ArchiveEntry> archiveLookup(ArchiveSet& set, const fs::path& gameDir,
                                           std::string_view folder, std::string_view name) {
-  if (set.gameDir != gameDir) {
-    set.clear();
-    set.gameDir = gameDir;
-  }
+  useGameDir(set, gameDir);
   if (!set.tmaLoaded || set.tmaFolder != folder) {
     set.tma = {};
     for (int i = 0; i < kTmaArchiveCount; ++i) {
@@ -274,7 +278,6 @@ std::optional<std::vector<uint8_t>> readLzssEntry(const ArchiveEntry& entry) {
 std::optional<Picture24> readBitmapDeltaEntry(const ArchiveEntry& entry) {
   std::optional<EntryFile> f = openEntry(entry.archivePath, entry.offset);
   if (!f) return std::nullopt;
-  if (f->available == 0) return decodeBitmapDelta(std::span<const uint8_t>());
   return decodeBitmapDelta(f->in);
 }
 
@@ -307,10 +310,7 @@ std::string_view lastNamePart(std::string_view sjisName) {
 PlainExtraction extractPlainEntry(ArchiveSet& set, const fs::path& gameDir,
                                   std::string_view archiveName, std::string_view name,
                                   const fs::path& outputFolder) {
-  if (set.gameDir != gameDir) {
-    set.clear();
-    set.gameDir = gameDir;
-  }
+  useGameDir(set, gameDir);
   const std::string key(archiveName);
   auto cached = set.plain.find(key);
   if (cached == set.plain.end()) {

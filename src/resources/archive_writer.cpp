@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "resources/archive.h"
 #include "resources/lzss.h"
 
 namespace tesmark {
@@ -171,17 +172,17 @@ std::vector<uint8_t> encodeBitmapDelta(const Picture24& picture) {
 
 TmaEntryInput storedEntry(std::string name, std::vector<uint8_t> data) {
   const auto size = static_cast<uint32_t>(data.size());
-  return {std::move(name), 0, std::move(data), size};
+  return {std::move(name), kEntryStored, std::move(data), size};
 }
 
 TmaEntryInput lzssEntry(std::string name, std::span<const uint8_t> data) {
-  return {std::move(name), 2, lzssEncode(data), static_cast<uint32_t>(data.size())};
+  return {std::move(name), kEntryLzss, lzssEncode(data), static_cast<uint32_t>(data.size())};
 }
 
 TmaEntryInput bitmapDeltaEntry(std::string name, const Picture24& picture) {
   std::vector<uint8_t> stream = encodeBitmapDelta(picture);
   const auto size = static_cast<uint32_t>(stream.size());
-  return {std::move(name), 1, std::move(stream), size};
+  return {std::move(name), kEntryBitmapDelta, std::move(stream), size};
 }
 
 std::optional<std::vector<uint8_t>> buildTmaArchive(const std::vector<TmaEntryInput>& entries) {

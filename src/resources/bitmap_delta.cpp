@@ -1,5 +1,6 @@
 #include "resources/bitmap_delta.h"
 
+#include <algorithm>
 #include <istream>
 
 namespace tesmark {
@@ -111,11 +112,13 @@ std::optional<Picture24> decodeBitmapDelta(std::istream& in) {
   if (width == 0 || height == 0 || int64_t{width} * height > kMaxBitmapDeltaPixels) {
     return std::nullopt;
   }
-  if (got == 4) {
-    bytes.resize(static_cast<size_t>(bitmapDeltaMaxStreamBytes(width, height)));
-    in.read(reinterpret_cast<char*>(bytes.data()) + 4,
-            static_cast<std::streamsize>(bytes.size() - 4));
-    bytes.resize(4 + static_cast<size_t>(in.gcount()));
+  // Read in blocks, so a short file claiming a large picture costs no more than it holds.
+  const uint64_t wanted = bitmapDeltaMaxStreamBytes(width, height);
+  while (got == 4 && in && bytes.size() < wanted) {
+    const size_t at = bytes.size();
+    bytes.resize(static_cast<size_t>(std::min<uint64_t>(wanted, at + 65536)));
+    in.read(reinterpret_cast<char*>(bytes.data()) + at, static_cast<std::streamsize>(bytes.size() - at));
+    bytes.resize(at + static_cast<size_t>(in.gcount()));
   }
   return decodeBitmapDelta(bytes);
 }

@@ -21,7 +21,8 @@ inline constexpr int kLzssMaxMatch = 17;
 uint64_t lzssMaxOutput(uint64_t inputBytes);
 
 // Memory form. Decodes until `in` is used up and keeps the first out.size() bytes; returns
-// how many bytes it wrote. A truncated stream yields a shorter output.
+// how many bytes it decoded. A truncated stream yields a shorter output. Bytes of `out` past
+// the count returned may have been written to as scratch.
 size_t lzssDecode(std::span<const uint8_t> in, std::span<uint8_t> out);
 
 // Memory form into a vector of at most `maxOutput` bytes (never more than the input can hold).
