@@ -14,6 +14,10 @@
 #include "engine/labels.h"
 #include "engine/script.h"
 #include "engine/variables.h"
+#include "graphics/effects.h"
+#include "graphics/image_loader.h"
+#include "graphics/scene.h"
+#include "graphics/surface.h"
 #include "interaction/input.h"
 #include "interaction/traps.h"
 #include "platform/platform.h"
@@ -87,6 +91,10 @@ struct Engine {
   DefineSwitches switches;
   RandomGenerator random;
   InputState input;
+  ScreenSurfaces surfaces;
+  Scene scene;
+  EffectState effects;
+  ImageSettings images;
   Traps traps;
   uint32_t timerBase = 0;  // the clock at the last `resettimer` (0 before the first)
 

@@ -6,7 +6,12 @@ namespace tesmark {
 
 void resetSubsystemCycleSettings(Engine& e) {}
 
-void createScreen(Engine& e) {}
+void createScreen(Engine& e) {
+  createScreenSurfaces(e.surfaces, e.screenWidth, e.screenHeight);
+  int quarter = e.screenWidth / 4;
+  e.scene.standCentre = {quarter, e.screenWidth / 2, 3 * quarter};
+  e.scene.standBaseline = e.screenHeight;
+}
 
 void finishCycleSetup(Engine& e) {}
 

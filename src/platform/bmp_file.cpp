@@ -1,8 +1,8 @@
 #include "platform/bmp_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <vector>
 
 namespace tesmark::platform {
 namespace {
@@ -18,48 +18,57 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 
 }  // namespace
 
-bool writeBmp24(const std::string& path, const PixelView& picture) {
-  const int stride = (picture.width * 3 + 3) & ~3;
-  const uint32_t imageSize = static_cast<uint32_t>(stride) * picture.height;
+std::vector<uint8_t> encodeBmp(const BmpFileHeader& file, const BmpInfoHeader& info,
+                               const uint8_t* colors, size_t colorBytes, const uint8_t* bits,
+                               size_t stride, size_t rows) {
   std::vector<uint8_t> out;
-  out.reserve(54 + imageSize);
-  out.push_back('B');
-  out.push_back('M');
-  put32(out, 54 + imageSize);
-  put32(out, 0);
-  put32(out, 54);
-  put32(out, 40);
-  put32(out, picture.width);
-  put32(out, picture.height);  // positive: bottom-up rows
-  put16(out, 1);
-  put16(out, 24);
-  put32(out, 0);
-  put32(out, imageSize);
-  put32(out, 2835);
-  put32(out, 2835);
-  put32(out, 0);
-  put32(out, 0);
-  std::vector<uint8_t> blank(stride, 0);
-  for (int stored = 0; stored < picture.height; ++stored) {
-    const uint8_t* row = picture.bits ? picture.bits + static_cast<size_t>(stored) * picture.stride
-                                      : blank.data();
-    out.insert(out.end(), row, row + picture.width * 3);
-    out.insert(out.end(), stride - picture.width * 3, 0);
+  out.reserve(kBmpHeadersSize + colorBytes + stride * rows);
+  put16(out, file.type);
+  put32(out, file.size);
+  put16(out, file.reserved1);
+  put16(out, file.reserved2);
+  put32(out, file.offBits);
+  put32(out, info.size);
+  put32(out, static_cast<uint32_t>(info.width));
+  put32(out, static_cast<uint32_t>(info.height));
+  put16(out, info.planes);
+  put16(out, info.bitCount);
+  put32(out, info.compression);
+  put32(out, info.sizeImage);
+  put32(out, static_cast<uint32_t>(info.xPelsPerMeter));
+  put32(out, static_cast<uint32_t>(info.yPelsPerMeter));
+  put32(out, info.clrUsed);
+  put32(out, info.clrImportant);
+  if (colorBytes) out.insert(out.end(), colors, colors + colorBytes);
+  if (bits) {
+    out.insert(out.end(), bits, bits + stride * rows);
+  } else {
+    out.resize(out.size() + stride * rows, 0);
   }
+  return out;
+}
 
-  const std::string temp = path + ".tmp";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  std::error_code ec;
-  if (ok) std::filesystem::rename(temp, path, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(temp, ec);
-    return false;
+bool writeBmp24(const std::string& path, const PixelView& picture) {
+  const size_t stride = (static_cast<size_t>(picture.width) * 3 + 3) & ~size_t{3};
+  const size_t imageSize = stride * picture.height;
+  BmpFileHeader file;
+  file.size = static_cast<uint32_t>(kBmpHeadersSize + imageSize);
+  file.offBits = kBmpHeadersSize;
+  BmpInfoHeader info;
+  info.width = picture.width;
+  info.height = picture.height;
+  info.bitCount = 24;
+  info.sizeImage = static_cast<uint32_t>(imageSize);
+  info.xPelsPerMeter = 2835;
+  info.yPelsPerMeter = 2835;
+  // Rows are repacked so the padding bytes on disk are always zero.
+  std::vector<uint8_t> packed(imageSize, 0);
+  const size_t rowBytes = static_cast<size_t>(picture.width) * 3;
+  for (int stored = 0; picture.bits && stored < picture.height; ++stored) {
+    const uint8_t* row = picture.bits + static_cast<size_t>(stored) * picture.stride;
+    std::copy(row, row + rowBytes, packed.begin() + stored * stride);
   }
-  return true;
+  return writeFileWhole(path, encodeBmp(file, info, nullptr, 0, packed.data(), stride, picture.height));
 }
 
 }  // namespace tesmark::platform

@@ -1,0 +1,44 @@
+// Row kernels of composition and effects: runs of bytes blended exactly as mulTable does,
+// written over 16-bit lanes so the compiler vectorises them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tesmark::blend {
+
+// floor(x / 255) for x = a * b with bytes a, b: exact for every pair, no division.
+constexpr unsigned div255(unsigned x) { return (x + 1 + (x >> 8)) >> 8; }
+
+// d[i] = M[d[i]][255 - a] + M[s[i]][a], a in 0..255.
+void blendConst(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n, unsigned a);
+
+// d[i] = M[s[i]][o[i]] + M[d[i]][255 - o[i]]: a per-byte opacity o.
+void blendVar(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t* __restrict o,
+              size_t n);
+
+// d[i] = s[i] where sel[i] is 0xFF, unchanged where it is 0.
+void select(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t* __restrict sel,
+            size_t n);
+
+// For n BGR pixels: out[3i..3i+2] = `on` where pixel i differs from the key, 0 where it equals it.
+// Key values outside 0..255 match no pixel.
+void keyMask24(uint8_t* __restrict out, const uint8_t* __restrict s, size_t n, int keyBlue,
+               int keyGreen, int keyRed, uint8_t on);
+
+// The same for n colour indices against an index key.
+void keyMask8(uint8_t* __restrict out, const uint8_t* __restrict idx, size_t n, int key,
+              uint8_t on);
+
+// For n mask pixels (BGR, the blue byte counts): out[3i..3i+2] = the opacity 255 - blue, or
+// M[255 - blue][alpha] when alpha >= 0.
+void maskOpacity(uint8_t* __restrict out, const uint8_t* __restrict mask, size_t n, int alpha);
+
+// n colour indices to BGR through a colour table of 4-byte entries.
+void expandIndices(uint8_t* __restrict out, const uint8_t* __restrict idx, size_t n,
+                   const uint8_t* __restrict colors);
+// The same, leaving the pixels whose index is `key` as they are.
+void expandIndicesExcept(uint8_t* __restrict out, const uint8_t* __restrict idx, size_t n,
+                         const uint8_t* __restrict colors, int key);
+
+}  // namespace tesmark::blend
