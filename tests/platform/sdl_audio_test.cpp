@@ -94,8 +94,8 @@ class SdlAudioTest : public ::testing::Test {
 };
 
 TEST_F(SdlAudioTest, ChannelsSignalTheirOwnEnd) {
-  ASSERT_TRUE(platform_->channelPlay(3, shortSound_, false));
   ASSERT_TRUE(platform_->channelPlay(49, write("long.wav", waveFile(3000)), false));
+  ASSERT_TRUE(platform_->channelPlay(3, shortSound_, false));
   EXPECT_TRUE(platform_->channelPlaying(3));
   EXPECT_FALSE(platform_->channelPlaying(4));
   EXPECT_TRUE(within(3000, [&] { return !platform_->channelPlaying(3); }));
