@@ -109,7 +109,9 @@ class XvfbServer {
       dup2(null, 1);
       dup2(null, 2);
       execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", "3", "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+             "-nolisten", "tcp", "-noreset",
+             // No auto-repeat: on a loaded machine a held key would repeat between xdotool steps.
+             "-ardelay", "100000", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -413,11 +415,15 @@ TEST_F(SdlWindowTest, AltEnterGivesKeyMessagesButNoCharacter) {
       drive({"windowfocus", "--sync", id, "key", "alt+Return", "Return"},
             {kMsgKeyDown, kMsgKeyUp, kMsgSysKeyUp, kMsgChar}, 7);
   using ::testing::ElementsAre;
-  // xdotool lets go of Alt first.
-  EXPECT_THAT(got, ElementsAre(IsMessageW(kMsgKeyDown, 0x12), IsMessageW(kMsgKeyDown, 0x0D),
-                               IsMessageW(kMsgSysKeyUp, 0x12), IsMessageW(kMsgKeyUp, 0x0D),
-                               IsMessageW(kMsgKeyDown, 0x0D), IsMessageW(kMsgChar, 0x0D),
-                               IsMessageW(kMsgKeyUp, 0x0D)));
+  using ::testing::UnorderedElementsAre;
+  // xdotool lets go of the two keys in either order.
+  ASSERT_EQ(got.size(), 7u);
+  EXPECT_THAT(std::vector<Message>(got.begin(), got.begin() + 2),
+              ElementsAre(IsMessageW(kMsgKeyDown, 0x12), IsMessageW(kMsgKeyDown, 0x0D)));
+  EXPECT_THAT(std::vector<Message>(got.begin() + 2, got.begin() + 4),
+              UnorderedElementsAre(IsMessageW(kMsgSysKeyUp, 0x12), IsMessageW(kMsgKeyUp, 0x0D)));
+  EXPECT_THAT(std::vector<Message>(got.begin() + 4, got.end()),
+              ElementsAre(IsMessageW(kMsgKeyDown, 0x0D), IsMessageW(kMsgChar, 0x0D), IsMessageW(kMsgKeyUp, 0x0D)));
   if (got.size() == 7) {
     EXPECT_NE(got[1].lParam & (int64_t{1} << 29), 0) << "Enter pressed with Alt held";
     EXPECT_EQ(got[4].lParam & (int64_t{1} << 29), 0);
