@@ -441,18 +441,6 @@ TEST(Animation, TickGivesWayToInput) {
   EXPECT_EQ(s.cell, 1);
 }
 
-TEST(Animation, SpwaitFollowsTheSeams) {
-  AnimationRig rig;
-  Surface& s = rig.animated(0, 100);
-  EXPECT_EQ(spriteCells(rig.e, 4)->cellCount, 3);
-  EXPECT_FALSE(spriteCells(rig.e, 5));
-  EXPECT_FALSE(spriteCells(rig.e, 256));
-  setSpriteCellWait(rig.e, 4, 99999);
-  setSpriteLastAdvance(rig.e, 4, 0);
-  EXPECT_EQ(s.cellWait, 99999);
-  EXPECT_EQ(s.lastAdvance, 0u);
-}
-
 // Runs one statement at the script position, as the run loop would.
 void runStatement(Engine& e, const std::string& text) {
   e.script.buffer = std::make_unique<uint8_t[]>(kScriptBufferSize + 1);
@@ -474,6 +462,9 @@ TEST(Animation, SpwaitHoldsTheLastCellThenLetsItRun) {
   EXPECT_EQ(rig.cellOnScreen(), 2);
   animationTick(rig.e);
   EXPECT_EQ(s.cell, 0) << "the animation goes on at once";
+  // No picture to follow: an empty slot, a number outside the slots.
+  EXPECT_FALSE(spriteCells(rig.e, 5));
+  EXPECT_FALSE(spriteCells(rig.e, 256));
 }
 
 }  // namespace
