@@ -13,7 +13,6 @@
 
 #include "engine/engine.h"
 #include "engine/errors.h"
-#include "graphics/blend.h"
 #include "graphics/image_loader.h"
 #include "graphics/scene.h"
 #include "interaction/event_pump.h"
@@ -21,7 +20,9 @@
 namespace tesmark {
 namespace {
 
-// M[s][o] + M[d][255 - o], exactly, in 16-bit lanes.
+// M[s][o] + M[d][255 - o], exactly, in 16-bit lanes: the arithmetic of blend's kernels, fused
+// here into single passes (the kernels chained with a copy and a select cost about 1.6 times
+// as much per frame).
 inline uint8_t mix(unsigned s, unsigned o, unsigned d) {
   uint16_t x = static_cast<uint16_t>(s * o);
   uint16_t y = static_cast<uint16_t>(d * (255 - o));
