@@ -11,6 +11,9 @@ void registerAllCommands(CommandTable& table) {
   table.add(debugCommands());
   table.add(waitCommands());
   table.add(trapCommands());
+  table.add(textCommands());
+  table.add(clickWaitCommands());
+  table.add(lookbackCommands());
 }
 
 }  // namespace tesmark

@@ -48,5 +48,8 @@ std::span<const CommandSpec> defineSettingCommands();
 std::span<const CommandSpec> debugCommands();
 std::span<const CommandSpec> waitCommands();
 std::span<const CommandSpec> trapCommands();
+std::span<const CommandSpec> textCommands();
+std::span<const CommandSpec> clickWaitCommands();
+std::span<const CommandSpec> lookbackCommands();
 
 }  // namespace tesmark

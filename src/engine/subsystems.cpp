@@ -4,7 +4,7 @@
 
 namespace tesmark {
 
-void resetSubsystemCycleSettings(Engine& e) {}
+void resetSubsystemCycleSettings(Engine& e) { resetTextCycleSettings(e); }
 
 void createScreen(Engine& e) {
   createScreenSurfaces(e.surfaces, e.screenWidth, e.screenHeight);
@@ -20,6 +20,7 @@ void resetGameState(Engine& e) {
   clearTimerTrap(e);
   e.input.autoMode = false;
   e.input.skipMode = false;
+  resetTextStartState(e);
 }
 
 }  // namespace tesmark
