@@ -16,12 +16,13 @@ constexpr std::string_view kReadMarksFile = "kidoku.dat";
 
 void markRead(Engine& e, int position) {
   TextState& t = e.text;
-  t.currentStatement = position;
+  t.currentUnread = false;
   if (!t.readMarksExist || position < 0) return;
   const size_t byte = static_cast<size_t>(position) / 8;
   if (byte >= t.readMarks.size()) return;
   const uint8_t bit = static_cast<uint8_t>(1u << (position % 8));
-  if (t.kidokuMode && !(t.readMarks[byte] & bit)) e.input.skipMode = false;
+  t.currentUnread = !(t.readMarks[byte] & bit);
+  if (t.kidokuMode && t.currentUnread) e.input.skipMode = false;
   t.readMarks[byte] |= bit;
 }
 
@@ -34,7 +35,7 @@ bool isRead(const Engine& e, int position) {
 
 bool skipAllowed(const Engine& e) {
   const TextState& t = e.text;
-  return !(t.kidokuMode && t.readMarksExist && !isRead(e, t.currentStatement));
+  return !(t.kidokuMode && t.readMarksExist && t.currentUnread);
 }
 
 void loadReadMarks(Engine& e) {

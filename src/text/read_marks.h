@@ -13,7 +13,8 @@ bool isRead(const Engine& e, int position);
 // The bitmap from kidoku.dat (`kidokuskip`), and written back whole.
 void loadReadMarks(Engine& e);
 void writeReadMarks(Engine& e);
-// Skip mode asked for: refused while the current statement is unread and `kidokumode` is set.
+// Skip mode asked for: refused while the current statement was unread when it was reached and
+// `kidokumode` is set.
 bool skipAllowed(const Engine& e);
 
 }  // namespace tesmark

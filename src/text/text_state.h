@@ -120,7 +120,7 @@ struct TextState {
   std::vector<uint8_t> readMarks;
   bool readMarksExist = false;
   bool kidokuMode = true;
-  int currentStatement = 0;  // the position markRead saw last
+  bool currentUnread = false;  // the statement markRead saw last had not been read before
 
   LookbackBuffer lookback;
   LookbackSettings lookbackSettings;
