@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/errors.h"
@@ -370,19 +371,19 @@ void drawCell(Engine& e, int x, int y, std::string_view twoBytes, bool recordInL
   if (recordInLayer) {
     ensureLayer(e);
     PixelTarget colours = pixelsOf(e.surfaces.textSurface);
-    for (int j = 0; j < glyph.height; ++j) {
-      const int py = y + j;
-      if (py < 0 || py >= t.layer.height || py >= colours.height) continue;
-      uint8_t* cov = t.layer.coverage.data() + static_cast<size_t>(py) * t.layer.width;
-      uint8_t* row = colours.row(py);
-      for (int i = 0; i < glyph.width; ++i) {
-        const int px = x + i;
-        if (px < 0 || px >= t.layer.width || px >= colours.width) continue;
-        const uint8_t c = glyph.at(i, j);
-        cov[px] = c;
-        row[px * 3] = mulTable[colour.b][c];
-        row[px * 3 + 1] = mulTable[colour.g][c];
-        row[px * 3 + 2] = mulTable[colour.r][c];
+    const int width = std::min(t.layer.width, colours.width), height = std::min(t.layer.height, colours.height);
+    const int i0 = std::max(0, -x), i1 = std::min(glyph.width, width - x);
+    const int j0 = std::max(0, -y), j1 = std::min(glyph.height, height - y);
+    for (int j = j0; j < j1; ++j) {
+      const uint8_t* src = glyph.coverage.data() + static_cast<size_t>(j) * glyph.width;
+      uint8_t* cov = t.layer.coverage.data() + static_cast<size_t>(y + j) * t.layer.width + x;
+      uint8_t* row = colours.row(y + j) + static_cast<size_t>(x) * 3;
+      for (int i = i0; i < i1; ++i) {
+        const unsigned c = src[i];
+        cov[i] = static_cast<uint8_t>(c);
+        row[i * 3] = static_cast<uint8_t>(blend::div255(colour.b * c));
+        row[i * 3 + 1] = static_cast<uint8_t>(blend::div255(colour.g * c));
+        row[i * 3 + 2] = static_cast<uint8_t>(blend::div255(colour.r * c));
       }
     }
   }
@@ -443,19 +444,21 @@ void drawWindowBackground(Engine& e, int left, int top, int right, int bottom, S
     e.surfaces.windowImageSurface.drawOnto(target, r, w.windowLeft, w.windowTop, e.surfaces.size);
     return;
   }
-  const uint8_t tint[3] = {static_cast<uint8_t>(w.backgroundColour), static_cast<uint8_t>(w.backgroundColour >> 8),
-                           static_cast<uint8_t>(w.backgroundColour >> 16)};
   if ((w.backgroundColour & 0xFFFFFF) == 0xFFFFFF) return;
   PixelTarget px = pixelsOf(target);
-  const int right1 = std::min(r.right, px.width - 1), bottom1 = std::min(r.bottom, px.height - 1);
-  for (int y = r.top; y <= bottom1; ++y) {
-    uint8_t* row = px.row(y);
-    for (int x = r.left; x <= right1; ++x) {
-      uint8_t* p = row + static_cast<size_t>(x) * 3;
-      p[0] = static_cast<uint8_t>(blend::div255(p[0] * tint[0]));
-      p[1] = static_cast<uint8_t>(blend::div255(p[1] * tint[1]));
-      p[2] = static_cast<uint8_t>(blend::div255(p[2] * tint[2]));
-    }
+  const int lastX = std::min(r.right, px.width - 1), lastY = std::min(r.bottom, px.height - 1);
+  if (lastX < r.left) return;
+  // The tint repeated along a row, so that each row is one multiply over plain bytes.
+  const size_t bytes = static_cast<size_t>(lastX - r.left + 1) * 3;
+  std::vector<uint8_t> tint(bytes);
+  for (size_t i = 0; i < bytes; i += 3) {
+    tint[i] = static_cast<uint8_t>(w.backgroundColour);
+    tint[i + 1] = static_cast<uint8_t>(w.backgroundColour >> 8);
+    tint[i + 2] = static_cast<uint8_t>(w.backgroundColour >> 16);
+  }
+  for (int y = r.top; y <= lastY; ++y) {
+    uint8_t* p = px.row(y) + static_cast<size_t>(r.left) * 3;
+    for (size_t i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(blend::div255(p[i] * tint[i]));
   }
 }
 

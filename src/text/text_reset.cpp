@@ -1,16 +1,11 @@
 // The text subsystem's resets: the start state of a game and the start-up values of a cycle.
 #include "engine/engine.h"
+#include "platform/fonts.h"
 #include "text/click_wait.h"
 #include "text/lookback.h"
 #include "text/message_window.h"
 
 namespace tesmark {
-namespace {
-
-// "ＭＳ ゴシック"
-constexpr std::string_view kInitialFace = "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
-
-}  // namespace
 
 void resetTextStartState(Engine& e) {
   TextState& t = e.text;
@@ -25,7 +20,7 @@ void resetTextStartState(Engine& e) {
 
 void resetTextCycleSettings(Engine& e) {
   TextState& t = e.text;
-  t.defaultFace = std::string(kInitialFace);
+  t.defaultFace = std::string(platform::kDefaultFaceSjis);
   t.requestedFace = t.defaultFace;
   t.currentFace = t.defaultFace;
   t.defaultSpeed = {40, 10, 0};
