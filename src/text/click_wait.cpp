@@ -238,11 +238,6 @@ void loadDefaultCursors(Engine& e) {
 
 namespace {
 
-int numericTarget(Engine& e, std::string_view message) {
-  if (peekArgument(e) != '%') reportError(e, "構文エラー", message);
-  return readNumericVariableNumber(e);
-}
-
 void afterClick(Engine& e) {
   if (e.run.titleRequested) enterStartState(e);
   e.run.gameLoaded = false;

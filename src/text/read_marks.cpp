@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "engine/engine.h"
-#include "platform/bmp_file.h"
+#include "platform/file_write.h"
 #include "resources/game_files.h"
 
 namespace tesmark {
@@ -51,7 +51,7 @@ void loadReadMarks(Engine& e) {
 void writeReadMarks(Engine& e) {
   const TextState& t = e.text;
   if (!t.readMarksExist) return;
-  platform::writeFileWhole(gameWritePath(e.options.gameDir, kReadMarksFile).string(), t.readMarks);
+  platform::writeFileWhole(gameWritePath(e.options.gameDir, kReadMarksFile), std::span<const uint8_t>(t.readMarks));
 }
 
 }  // namespace tesmark

@@ -24,11 +24,6 @@ bool readColourArgument(Engine& e, uint32_t& rgb) {
 
 namespace {
 
-int numericTarget(Engine& e, std::string_view message) {
-  if (peekArgument(e) != '%') reportError(e, "構文エラー", message);
-  return readNumericVariableNumber(e);
-}
-
 // Reads "#rrggbb" (a tint) or a picture name into the window background. With a picture,
 // returns true so that the caller derives the rectangle from it.
 bool readBackground(Engine& e) {
