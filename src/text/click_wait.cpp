@@ -192,7 +192,7 @@ ClickWaitEnd clickWait(Engine& e, int kind, bool rightClickMenu) {
       }
       if (in.skipMode) return finish();
       if (rightClickMenu && (in.rightClicked || keyHeld(e, platform::Key::Esc))) {
-        while (keyHeld(e, platform::Key::Esc)) waitForNextPass(e, e.platform.ticks() + kVoicePollMs);
+        waitForEscRelease(e);
         in.rightClicked = false;
         // The right-click menu of the system screens opens here; what it did decides whether
         // the wait goes on.
@@ -208,6 +208,12 @@ ClickWaitEnd clickWait(Engine& e, int kind, bool rightClickMenu) {
     if (std::optional<uint32_t> next = cursor.nextAdvance()) earliest(wake, *next, now);
     if (!globalWritten) earliest(wake, start + kGlobalWriteAfterMs + 1, now);
     waitForNextPass(e, wake);
+  }
+}
+
+void waitForEscRelease(Engine& e) {
+  while (keyHeld(e, platform::Key::Esc)) {
+    if (!pumpOneMessage(e)) waitForNextPass(e, e.platform.ticks() + kVoicePollMs);
   }
 }
 

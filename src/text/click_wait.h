@@ -20,6 +20,9 @@ ClickWaitEnd clickWait(Engine& e, int kind, bool rightClickMenu = true);
 // cell `cell` just drawn: 0 none, 1 a line wait, 2 a page wait.
 int clickstrWait(Engine& e, std::string_view cell, std::string_view rest, bool suppressed);
 
+// Waits, pumping messages, until Esc is no longer held (a wait left by Esc must not see it again).
+void waitForEscRelease(Engine& e);
+
 // The default click cursors of the start state.
 void loadDefaultCursors(Engine& e);
 

@@ -15,6 +15,7 @@
 #include "graphics/scene.h"
 #include "interaction/animation.h"
 #include "interaction/event_pump.h"
+#include "text/click_wait.h"
 #include "text/message_window.h"
 
 namespace tesmark {
@@ -163,7 +164,7 @@ class LookbackScreen {
         else return;
       }
       if (in.rightClicked || keyHeld(e_, platform::Key::Esc)) {
-        while (keyHeld(e_, platform::Key::Esc)) waitForNextPass(e_, e_.platform.ticks() + 10);
+        waitForEscRelease(e_);
         in.rightClicked = false;
         return;
       }

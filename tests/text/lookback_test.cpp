@@ -124,6 +124,15 @@ TEST(Lookback, WheelTowardsThePlayerOnTheNewestPageLeaves) {
   EXPECT_EQ(r.num(0), 1);
 }
 
+TEST(Lookback, EscLeavesOnceReleased) {
+  GameFolder folder;
+  folder.write("0.txt", textGame("!s0ああ\\\n!s0い@\nmov %0,1"));
+  RunResult r = runTextGame(folder, "2000 click 5 5\n3000 wheel 1\n3100 keydown esc\n3300 keyup esc\n4000 click 5 5\n", {});
+  ASSERT_EQ(r.status, 0) << r.errorMessage;
+  EXPECT_EQ(r.num(0), 1);
+  EXPECT_FALSE(r.engine->text.lookbackSettings.active);
+}
+
 TEST(Lookback, NothingRecordedIsRefusedAtOnce) {
   // The wheel finds no completed page; the click at 3000 then ends the wait itself.
   for (const char* body : {"!s0あ@\nmov %0,1", "lookbackoff\n!s0ああ\\\n!s0い@\nmov %0,1"}) {
