@@ -95,12 +95,6 @@ void lookbackReset(Engine& e) { lookbackReset(e.text.lookback, e.text.lookbackSe
 
 namespace {
 
-InclusiveRect lookbackWindowArea(const Engine& e) {
-  const MessageWindow& w = e.text.window;
-  return InclusiveRect{std::max(w.windowLeft, 0), std::max(w.windowTop, 0),
-                       std::min(w.windowRight + 2, e.screenWidth - 1), std::min(w.windowBottom + 2, e.screenHeight - 1)};
-}
-
 bool pageExists(const Engine& e, int k) {
   int s = 0, t = 0;
   return lookbackPage(e.text.lookback, k, s, t);
@@ -119,7 +113,7 @@ class LookbackScreen {
   }
 
   void show(bool first) {
-    const InclusiveRect area = lookbackWindowArea(e_);
+    const InclusiveRect area = messageWindowArea(e_);
     if (first) hideWindow(e_);
     e_.text.windowInScene = true;
     if (usesSprites_) placeSprites();
@@ -183,7 +177,7 @@ class LookbackScreen {
       hideSprite(s_.olderSprite);
       hideSprite(s_.newerSprite);
     }
-    const InclusiveRect area = lookbackWindowArea(e_);
+    const InclusiveRect area = messageWindowArea(e_);
     addDirtyRect(e_, area.left, area.top, area.right, area.bottom);
     composeScene(e_, e_.scene.dirty);
     const EffectEntry& fx = e_.effects.windowEffect;

@@ -59,14 +59,6 @@ InclusiveRect windowRect(const Engine& e) {
   return InclusiveRect{w.windowLeft, w.windowTop, w.windowRight, w.windowBottom};
 }
 
-// The window rectangle grown by the shadow's reach, as the window is shown and hidden.
-InclusiveRect windowArea(const Engine& e) {
-  InclusiveRect r = windowRect(e);
-  r.right += 2;
-  r.bottom += 2;
-  return screenClamped(e, r);
-}
-
 void showWithWindowEffect(Engine& e, const InclusiveRect& area) {
   const EffectEntry& fx = e.effects.windowEffect;
   runEffect(e, fx.number, fx.duration, fx.image, area);
@@ -89,7 +81,7 @@ void clearLayer(Engine& e) {
 
 void showWindow(Engine& e) {
   e.text.windowInScene = true;
-  const InclusiveRect area = windowArea(e);
+  const InclusiveRect area = messageWindowArea(e);
   composeScene(e, area);
   showWithWindowEffect(e, area);
   e.text.windowVisible = true;
@@ -339,6 +331,13 @@ class LineTyper {
 
 }  // namespace
 
+InclusiveRect messageWindowArea(const Engine& e) {
+  InclusiveRect r = windowRect(e);
+  r.right += 2;
+  r.bottom += 2;
+  return screenClamped(e, r);
+}
+
 void displayText(Engine& e, std::string_view line) {
   if (e.textSink) e.textSink(line);
   TextState& t = e.text;
@@ -410,7 +409,7 @@ void clearPage(Engine& e) {
   clearLayer(e);
   t.currentFace = t.requestedFace;
   if (!t.windowVisible) return;
-  const InclusiveRect area = windowArea(e);
+  const InclusiveRect area = messageWindowArea(e);
   t.windowInScene = false;
   composeScene(e, area);
   drawWindowBackground(e, area.left, area.top, area.right, area.bottom, e.surfaces.sceneSurface);
@@ -424,7 +423,7 @@ void hideWindowAlways(Engine& e) {
   if (!t.windowVisible) return;
   t.windowInScene = false;
   t.windowVisible = false;
-  const InclusiveRect area = windowArea(e);
+  const InclusiveRect area = messageWindowArea(e);
   addDirtyRect(e, area.left, area.top, area.right, area.bottom);
   composeScene(e, area);
   showWithWindowEffect(e, area);

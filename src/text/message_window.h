@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "graphics/surface.h"
+
 namespace tesmark {
 
 struct Engine;
-struct InclusiveRect;
-struct Surface;
 
 // Shows an assembled text line (markup included).
 void displayText(Engine& e, std::string_view line);
@@ -23,6 +23,10 @@ void applyTextLayer(Engine& e, const InclusiveRect& area);
 void hideWindow(Engine& e);
 // Hides it whatever the erase setting (`textoff`, `setwindow`).
 void hideWindowAlways(Engine& e);
+
+// The window rectangle grown by the shadow's reach and cut to the screen: the area recomposed
+// when the window is shown, hidden or redrawn.
+InclusiveRect messageWindowArea(const Engine& e);
 
 // Cursor to the start of the next line; an error when that passes the last row.
 void newLine(Engine& e);

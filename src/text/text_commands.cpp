@@ -88,9 +88,7 @@ void setwindowCommand(Engine& e) {
 
 void setwindow2Command(Engine& e) {
   readBackground(e);
-  const MessageWindow& w = e.text.window;
-  const InclusiveRect area{std::max(w.windowLeft, 0), std::max(w.windowTop, 0),
-                           std::min(w.windowRight, e.screenWidth - 1), std::min(w.windowBottom, e.screenHeight - 1)};
+  const InclusiveRect area = messageWindowArea(e);
   if (area.right >= area.left && area.bottom >= area.top) {
     composeScene(e, area);
     runEffect(e, 1, 0, "", area);
