@@ -121,6 +121,32 @@ TEST(Layout, SetfontWaitsForTheNextPageClear) {
   EXPECT_EQ(e.text.currentFace, e.text.requestedFace);
 }
 
+TEST(Layout, SetwindowWithAPictureTakesItsSize) {
+  GameFolder folder;
+  Surface picture;
+  picture.createPicture(100, 50);
+  ASSERT_TRUE(picture.saveBmpFile((folder.dir / "win.bmp").string()));
+  folder.write("0.txt", textGame("setwindow 20,30,3,2,26,26,0,2,0,0,0,\"win.bmp\",10,20\nあ"));
+  RunResult r = runTextGame(folder, "", {});
+  ASSERT_EQ(r.status, 0) << r.errorTitle << r.errorMessage;
+  const MessageWindow& w = r.engine->text.window;
+  EXPECT_EQ(w.backgroundColour, -1);
+  EXPECT_EQ(w.windowLeft, 10);
+  EXPECT_EQ(w.windowTop, 20);
+  EXPECT_EQ(w.windowRight, 109);
+  EXPECT_EQ(w.windowBottom, 69);
+  EXPECT_EQ(w.pitchX, 26);
+  EXPECT_EQ(w.pitchY, 28);
+  EXPECT_GT(cellInk(*r.engine, 0, 0), 0);
+  // setwindow2 changes the background only.
+  folder.write("0.txt", textGame("setwindow 20,30,3,2,26,26,0,2,0,0,0,\"win.bmp\",10,20\nsetwindow2 #404040"));
+  RunResult tint = runTextGame(folder, "", {});
+  ASSERT_EQ(tint.status, 0) << tint.errorMessage;
+  EXPECT_EQ(tint.engine->text.window.backgroundColour, 0x404040);
+  EXPECT_EQ(tint.engine->text.window.windowRight, 109);
+  EXPECT_TRUE(tint.engine->surfaces.windowImageSurface.empty());
+}
+
 // The scene recomposed under a visible window: its tint and the kept text go back on top.
 TEST(TextLayer, IsReappliedOverANewScene) {
   RunResult r = runText("setwindow 8,16,5,3,26,26,0,2,0,0,1,#808080,0,0,300,200\nあ");
