@@ -23,6 +23,11 @@ void stopAllSound(Engine& e, bool loops) {
   for (int ch = 0; ch < platform::Platform::kChannels; ++ch) e.platform.channelStop(ch);
 }
 
+void playInterfaceSound(Engine& e, std::string_view name) {
+  auto path = findGameFile(e.options.gameDir, name);
+  if (path) e.platform.channelPlay(10, path->string(), false);
+}
+
 void playVoice(Engine& e, std::string_view name) {
   std::string path = voicePath(e, name);
   if (!path.empty()) e.platform.wavePlay(path, false);

@@ -7,6 +7,9 @@ namespace tesmark {
 
 struct Engine;
 
+// Plays an interface sound (a click voice, the lookback's page voice): the wave file `name` as
+// the script gives it.
+void playInterfaceSound(Engine& e, std::string_view name);
 // Stops every sound (with `loops`, the looping waves and channels too).
 void stopAllSound(Engine& e, bool loops);
 // Plays "voice\NAME.wav" through the wave player (the `vNAME` words).

@@ -50,5 +50,8 @@ std::span<const CommandSpec> waitCommands();
 std::span<const CommandSpec> trapCommands();
 std::span<const CommandSpec> sceneCommands();
 std::span<const CommandSpec> effectCommands();
+std::span<const CommandSpec> textCommands();
+std::span<const CommandSpec> clickWaitCommands();
+std::span<const CommandSpec> lookbackCommands();
 
 }  // namespace tesmark

@@ -28,7 +28,8 @@ void returnCommand(Engine& e) {
   e.script.position = e.stack.entries[--e.stack.depth];
   if (e.run.subroutineEntered) {
     e.run.subroutineEntered = false;
-    displayText(e, e.run.interruptedWaitWasPage ? "\\" : "@");
+    if (e.run.waitKind == 0) displayText(e, "@");
+    else if (e.run.waitKind == 1) displayText(e, "\\");
   }
 }
 

@@ -21,6 +21,7 @@
 #include "interaction/input.h"
 #include "interaction/traps.h"
 #include "platform/platform.h"
+#include "text/text_state.h"
 
 namespace tesmark {
 
@@ -55,7 +56,7 @@ struct RunState {
   bool textSubroutine = false;   // `textgosub`
   bool linePage = false;         // `linepage`
   bool subroutineEntered = false;  // a right-click subroutine interrupted a click wait
-  bool interruptedWaitWasPage = false;
+  int waitKind = 0;  // the last interruptible wait: 0 `@`, 1 `\\`, 2 a selection
 };
 
 // Switches of the define block: off at process start, never switched off again.
@@ -96,6 +97,7 @@ struct Engine {
   EffectState effects;
   ImageSettings images;
   Traps traps;
+  TextState text;
   uint32_t timerBase = 0;  // the clock at the last `resettimer` (0 before the first)
 
   std::array<char, 256> wordBuffer{};  // readWord's result

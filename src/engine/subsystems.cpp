@@ -4,7 +4,10 @@
 
 namespace tesmark {
 
-void resetSubsystemCycleSettings(Engine& e) { resetEffectCycleSettings(e.effects); }
+void resetSubsystemCycleSettings(Engine& e) {
+  resetEffectCycleSettings(e.effects);
+  resetTextCycleSettings(e);
+}
 
 void createScreen(Engine& e) {
   createScreenSurfaces(e.surfaces, e.screenWidth, e.screenHeight);
@@ -20,6 +23,8 @@ void resetGameState(Engine& e) {
   clearTimerTrap(e);
   e.input.autoMode = false;
   e.input.skipMode = false;
+  // The message window and its text go first; the scene reset then clears and shows the screen.
+  resetTextStartState(e);
   resetScene(e);
 }
 

@@ -12,6 +12,7 @@ void load(Engine& e, Surface& surface, std::string_view tag) {
   surface.name = std::string(tag);
   auto path = findGameFile(e.options.gameDir, tag);
   if (path) surface.loadBmpFile(path->string());
+  if (surface.empty() && e.images.optionalPictureLoad) surface.createPicture(2, 2);
   if (surface.empty() && !e.switches.noLoadError) reportError(e, "エラー", "ロード失敗!");
 }
 

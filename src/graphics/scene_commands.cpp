@@ -114,8 +114,13 @@ void bgCommand(Engine& e) {
   readEffectAndShow(e);
 }
 
+// `erasetextwindow 2` leaves the window up for standing-picture changes.
+void hideWindowForStanding(Engine& e) {
+  if (e.text.eraseMode != 2) hideWindow(e);
+}
+
 void ldCommand(Engine& e) {
-  hideWindow(e);
+  hideWindowForStanding(e);
   const int k = standSlot(readWord(e));
   expectComma(e);
   const std::string tag = readString(e);
@@ -132,7 +137,7 @@ void ldCommand(Engine& e) {
 }
 
 void clCommand(Engine& e) {
-  hideWindow(e);
+  hideWindowForStanding(e);
   const std::string_view word = readWord(e);
   if (word == "a") {
     for (int k = 0; k < 3; ++k) clearStand(e, k);

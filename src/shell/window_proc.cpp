@@ -2,6 +2,7 @@
 
 #include "audio/sound.h"
 #include "engine/engine.h"
+#include "text/read_marks.h"
 
 namespace tesmark {
 namespace {
@@ -54,7 +55,7 @@ void menuCommand(Engine& e, int id) {
       e.platform.setFullScreen(false);
       break;
     case kCommandSkip:
-      e.input.skipMode = true;
+      if (skipAllowed(e)) e.input.skipMode = true;
       break;
     case kCommandToggleFullScreen:
       if (e.caption.starts_with("ZEBU")) break;

@@ -1,9 +1,57 @@
 #include "text/read_marks.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "engine/engine.h"
+#include "platform/file_write.h"
+#include "resources/game_files.h"
 
 namespace tesmark {
+namespace {
 
-void markRead(Engine& e, int position) {}
+constexpr std::string_view kReadMarksFile = "kidoku.dat";
+
+}  // namespace
+
+void markRead(Engine& e, int position) {
+  TextState& t = e.text;
+  t.currentUnread = false;
+  if (!t.readMarksExist || position < 0) return;
+  const size_t byte = static_cast<size_t>(position) / 8;
+  if (byte >= t.readMarks.size()) return;
+  const uint8_t bit = static_cast<uint8_t>(1u << (position % 8));
+  t.currentUnread = !(t.readMarks[byte] & bit);
+  if (t.kidokuMode && t.currentUnread) e.input.skipMode = false;
+  t.readMarks[byte] |= bit;
+}
+
+bool isRead(const Engine& e, int position) {
+  const TextState& t = e.text;
+  if (!t.readMarksExist || position < 0) return false;
+  const size_t byte = static_cast<size_t>(position) / 8;
+  return byte < t.readMarks.size() && (t.readMarks[byte] >> (position % 8) & 1) != 0;
+}
+
+bool skipAllowed(const Engine& e) {
+  const TextState& t = e.text;
+  return !(t.kidokuMode && t.readMarksExist && t.currentUnread);
+}
+
+void loadReadMarks(Engine& e) {
+  TextState& t = e.text;
+  t.readMarks.assign(static_cast<size_t>(std::max(e.script.length, 0)) / 8, 0);
+  t.readMarksExist = true;
+  std::optional<std::filesystem::path> path = findGameFile(e.options.gameDir, kReadMarksFile);
+  if (!path) return;
+  std::ifstream in(*path, std::ios::binary);
+  in.read(reinterpret_cast<char*>(t.readMarks.data()), static_cast<std::streamsize>(t.readMarks.size()));
+}
+
+void writeReadMarks(Engine& e) {
+  const TextState& t = e.text;
+  if (!t.readMarksExist) return;
+  platform::writeFileWhole(gameWritePath(e.options.gameDir, kReadMarksFile), std::span<const uint8_t>(t.readMarks));
+}
 
 }  // namespace tesmark

@@ -30,7 +30,7 @@ const LineCase kLines[] = {
     {"InTextCommandKeepsItsVariable", "待って!s%3ね", {"待って!s%3ね"}},
     {"SeparatorsAreTextInsideALine", "あ:い;う*え~お", {"あ:い;う*え~お"}},
     {"SecondByteNeverInterpreted", "\xe5\x99\x82\xe3\x80\x80ソ\xe8\xa1\xa8", {"噂　ソ表"}},
-    {"ClickMarksStayInTheLine", "一行目@二行目\\", {"一行目@二行目\\"}},
+    {"ClickMarksStayInTheLine", "autoclick 1\n一行目@二行目\\", {"一行目@二行目\\"}},
 };
 INSTANTIATE_TEST_SUITE_P(Run, TextLines, ::testing::ValuesIn(kLines),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -59,19 +59,18 @@ TEST(TextLines, OverlongLineIsCutAtAWholeCharacter) {
   EXPECT_EQ(sjis.substr(0, 2), "\x82\xa0");
 }
 
-// `textgosub` and `linepage` arrive with the click-wait subsystem; their flags are set directly.
 TEST(TextLines, TextSubroutineEndsTheLineAtEachMark) {
   GameFolder game;
-  game.write("0.txt", "*define\ngame\n*start\nあ@い\\う\nend\n");
-  RunResult r = runGame(game, [](Engine& e) { e.run.textSubroutine = true; });
+  game.write("0.txt", "*define\ngame\n*start\ntextgosub *mark\nあ@い\\う\nend\n*mark\ntexec\nreturn\n");
+  RunResult r = runGame(game);
   ASSERT_EQ(r.status, 0) << r.errorReport;
   EXPECT_EQ(r.lines, (std::vector<std::string>{"あ@", "い\\", "う"}));
 }
 
 TEST(TextLines, LinePageAppendsAPageWait) {
   GameFolder game;
-  game.write("0.txt", "*define\ngame\n*start\nあいう\nえお@\nend\n");
-  RunResult r = runGame(game, [](Engine& e) { e.run.linePage = true; });
+  game.write("0.txt", "*define\ngame\n*start\nlinepage\nautoclick 1\nあいう\nえお@\nend\n");
+  RunResult r = runGame(game);
   ASSERT_EQ(r.status, 0) << r.errorReport;
   EXPECT_EQ(r.lines, (std::vector<std::string>{"あいう\\", "えお@\\"}));
 }

@@ -41,11 +41,12 @@ class Cli : public ::testing::Test {
 };
 
 TEST_F(Cli, EndExitsZeroAndDumpsState) {
+  // The rest of the mov line, 語", is a text line: one cell typed at 20 ms per cell.
   game.write("0.txt", "*define\ngame\n*start\nmov %0,5:mov %300,-2:mov $1,\"日本\\\"語\"\nend\n");
   Outcome o = run("--headless --dump-state state.json '" + game.dir.string() + "'", scratch.dir);
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(readFile(scratch.dir / "state.json"),
-            "{\"numeric\": {\"0\": 5, \"300\": -2}, \"string\": {\"1\": \"日本\\\\\"}, \"clock_ms\": 505, "
+            "{\"numeric\": {\"0\": 5, \"300\": -2}, \"string\": {\"1\": \"日本\\\\\"}, \"clock_ms\": 526, "
             "\"file\": 0, \"line\": 5}\n");
 }
 
