@@ -48,5 +48,7 @@ std::span<const CommandSpec> defineSettingCommands();
 std::span<const CommandSpec> debugCommands();
 std::span<const CommandSpec> waitCommands();
 std::span<const CommandSpec> trapCommands();
+std::span<const CommandSpec> imageCommands();     // graphics/image_loader.cpp
+std::span<const CommandSpec> resourceCommands();  // resources/resolve.cpp
 
 }  // namespace tesmark

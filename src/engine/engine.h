@@ -21,6 +21,7 @@
 #include "interaction/input.h"
 #include "interaction/traps.h"
 #include "platform/platform.h"
+#include "resources/resolve.h"
 
 namespace tesmark {
 
@@ -95,6 +96,7 @@ struct Engine {
   Scene scene;
   EffectState effects;
   ImageSettings images;
+  ResourceState resources;
   Traps traps;
   uint32_t timerBase = 0;  // the clock at the last `resettimer` (0 before the first)
 

@@ -4,7 +4,7 @@
 
 namespace tesmark {
 
-void resetSubsystemCycleSettings(Engine& e) {}
+void resetSubsystemCycleSettings(Engine& e) { resetLoaderCycleSettings(e); }
 
 void createScreen(Engine& e) {
   createScreenSurfaces(e.surfaces, e.screenWidth, e.screenHeight);
