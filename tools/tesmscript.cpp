@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/script.h"
+#include "platform/file_write.h"
 #include "resources/game_files.h"
 
 namespace fs = std::filesystem;
@@ -30,19 +31,6 @@ int usage() {
 std::string readAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-bool writeAll(const fs::path& path, const std::string& bytes) {
-  fs::path temp = path;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    if (!out.flush()) return false;
-  }
-  std::error_code ec;
-  fs::rename(temp, path, ec);
-  return !ec;
 }
 
 int pack(const fs::path& dir, bool secure) {
@@ -64,7 +52,7 @@ int pack(const fs::path& dir, bool secure) {
   }
   scrambleBytes(script, secure);
   fs::path out = dir / (secure ? "tesm_sec.dat" : "tesmark.dat");
-  if (!writeAll(out, script)) {
+  if (!platform::writeFileWhole(out, script)) {
     std::cerr << "tesmscript: cannot write " << out << "\n";
     return 1;
   }
@@ -90,7 +78,7 @@ int unpack(const fs::path& dir, const fs::path& outDir) {
     std::cerr << "tesmscript: " << out << " exists; not overwritten\n";
     return 1;
   }
-  if (!writeAll(out, script)) {
+  if (!platform::writeFileWhole(out, script)) {
     std::cerr << "tesmscript: cannot write " << out << "\n";
     return 1;
   }

@@ -13,6 +13,7 @@
 
 #include "platform/bmp_file.h"
 #include "platform/platform.h"
+#include "platform/file_write.h"
 #include "resources/archive.h"
 #include "resources/archive_writer.h"
 
@@ -45,22 +46,6 @@ std::optional<std::vector<uint8_t>> readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Whole or not at all: a temporary file beside the target, then renamed over it.
-bool writeFile(const fs::path& path, std::span<const uint8_t> bytes) {
-  fs::path part = path;
-  part += ".part";
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) return false;
-  }
-  std::error_code ec;
-  fs::rename(part, path, ec);
-  if (ec) fs::remove(part, ec);
-  return !ec;
 }
 
 std::string lowerExtension(const fs::path& path) {
@@ -203,7 +188,7 @@ int create(const Options& o) {
   }
   std::optional<std::vector<uint8_t>> archive = o.plain ? buildPlainArchive(plain) : buildTmaArchive(tma);
   if (!archive) return fail("too many entries, or the archive would pass 4 GiB");
-  if (!writeFile(o.args[0], *archive)) return fail("cannot write " + o.args[0]);
+  if (!platform::writeFileWhole(o.args[0], *archive)) return fail("cannot write " + o.args[0]);
   return 0;
 }
 
@@ -309,7 +294,7 @@ int toSpb(const Options& o) {
   if (!picture || picture->width < 2) {
     return fail(o.args[0] + " is not an uncompressed 24-bit BMP at least 2 pixels wide");
   }
-  if (!writeFile(o.args[1], encodeBitmapDelta(*picture))) return fail("cannot write " + o.args[1]);
+  if (!platform::writeFileWhole(o.args[1], encodeBitmapDelta(*picture))) return fail("cannot write " + o.args[1]);
   return 0;
 }
 

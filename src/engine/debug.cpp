@@ -1,7 +1,6 @@
 // Debugging aids for script authors: the error save, debug mode and the marker-file test.
 #include "engine/commands.h"
 #include "engine/engine.h"
-#include "engine/errors.h"
 #include "engine/readers.h"
 #include "resources/game_files.h"
 
@@ -12,8 +11,7 @@ void errorsaveCommand(Engine& e) { e.switches.errorSave = true; }
 void createdebugwindowCommand(Engine& e) { e.switches.debugMode = true; }
 
 void chkdbgCommand(Engine& e) {
-  if (peekArgument(e) != '%') reportError(e, "構文エラー", "chkdbgの第一引数は数字変数です。");
-  int n = readNumericVariableNumber(e);
+  int n = numericTarget(e, "chkdbgの第一引数は数字変数です。");
   e.vars.num[n] = findGameFile(e.options.gameDir, "80604217") ? 1 : 0;
 }
 

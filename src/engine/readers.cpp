@@ -286,6 +286,16 @@ int readStringVariableNumber(Engine& e) {
   return n;
 }
 
+int numericTarget(Engine& e, std::string_view message) {
+  if (peekArgument(e) != '%') reportError(e, "構文エラー", message);
+  return readNumericVariableNumber(e);
+}
+
+int stringTarget(Engine& e, std::string_view message) {
+  if (peekArgument(e) != '$') reportError(e, "構文エラー", message);
+  return readStringVariableNumber(e);
+}
+
 int32_t* readArrayElement(Engine& e, bool oneFewer, ArrayRecord** arrayOut) {
   skipBlanks(e);
   ++e.script.position;  // '?'

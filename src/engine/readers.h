@@ -47,6 +47,10 @@ void expectComma(Engine& e);
 // be '%' (numeric) or '$' (string); these step over it and read the number, range-checked.
 int readNumericVariableNumber(Engine& e);
 int readStringVariableNumber(Engine& e);
+// The same for a command's first argument, which must be a variable of that kind; otherwise
+// the command's own `message` is reported under "構文エラー".
+int numericTarget(Engine& e, std::string_view message);
+int stringTarget(Engine& e, std::string_view message);
 // An array element after '?': number and subscripts, checked against the declaration. With
 // `oneFewer` the reference names a row (one subscript fewer), as `movl` needs; the result is
 // then the row's first element.

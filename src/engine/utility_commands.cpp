@@ -17,16 +17,6 @@
 namespace tesmark {
 namespace {
 
-int numericTarget(Engine& e, std::string_view message) {
-  if (peekArgument(e) != '%') reportError(e, "構文エラー", message);
-  return readNumericVariableNumber(e);
-}
-
-int stringTarget(Engine& e, std::string_view message) {
-  if (peekArgument(e) != '$') reportError(e, "構文エラー", message);
-  return readStringVariableNumber(e);
-}
-
 // Reads three numeric variables and stores the three values (no limits).
 void storeTriple(Engine& e, std::string_view first, std::string_view other, int a, int b, int c) {
   int v1 = numericTarget(e, first);

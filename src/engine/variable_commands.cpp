@@ -17,17 +17,6 @@ int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<
 int32_t wrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 int32_t wrapMul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
 
-// The first argument must be a numeric variable; `message` names the command's own error.
-int numericTarget(Engine& e, std::string_view message) {
-  if (peekArgument(e) != '%') reportError(e, "構文エラー", message);
-  return readNumericVariableNumber(e);
-}
-
-int stringTarget(Engine& e, std::string_view message) {
-  if (peekArgument(e) != '$') reportError(e, "構文エラー", message);
-  return readStringVariableNumber(e);
-}
-
 void movCommand(Engine& e) {
   switch (peekArgument(e)) {
     case '%': {

@@ -41,11 +41,6 @@ uint32_t readDuration(Engine& e) {
   return ms < 0 ? 0 : static_cast<uint32_t>(ms);
 }
 
-int numericTarget(Engine& e, std::string_view message) {
-  if (peekArgument(e) != '%') reportError(e, "構文エラー", message);
-  return readNumericVariableNumber(e);
-}
-
 void store(Engine& e, int var, int32_t value) {
   e.vars.num[var] = value;
   e.vars.applyLimits();

@@ -48,22 +48,6 @@ std::vector<uint8_t> encodeBmp(const BmpFileHeader& file, const BmpInfoHeader& i
   return out;
 }
 
-bool writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const std::string temp = path + ".tmp";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  std::error_code ec;
-  if (ok) std::filesystem::rename(temp, path, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
-}
-
 bool writeBmp24(const std::string& path, const PixelView& picture) {
   const size_t stride = (static_cast<size_t>(picture.width) * 3 + 3) & ~size_t{3};
   const size_t imageSize = stride * picture.height;

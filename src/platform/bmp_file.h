@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_write.h"
 #include "platform/platform.h"
 
 namespace tesmark::platform {
@@ -43,9 +44,6 @@ constexpr size_t kBmpHeadersSize = 54;
 std::vector<uint8_t> encodeBmp(const BmpFileHeader& file, const BmpInfoHeader& info,
                                const uint8_t* colors, size_t colorBytes, const uint8_t* bits,
                                size_t stride, size_t rows);
-
-// Writes `bytes` whole or not at all (temporary file beside the target, flush, rename).
-bool writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Writes `picture` as a 24-bit bottom-up BMP file, whole or not at all.
 bool writeBmp24(const std::string& path, const PixelView& picture);

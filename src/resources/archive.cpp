@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/file_write.h"
 #include "platform/platform.h"
 #include "resources/game_files.h"
 #include "resources/lzss.h"
@@ -144,31 +145,6 @@ void copyBytes(std::istream& in, uint64_t count, std::ostream& out) {
   }
 }
 
-// Writes a file whole or not at all: into a temporary file beside it, then renamed over it.
-bool writeWhole(const fs::path& target, const std::function<void(std::ostream&)>& write) {
-  fs::path part = target;
-  part += ".part";
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    write(out);
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ec;
-      fs::remove(part, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(part, target, ec);
-  if (ec) {
-    fs::remove(part, ec);
-    return false;
-  }
-  return true;
-}
-
 // The cache belongs to one game folder.
 void useGameDir(ArchiveSet& set, const fs::path& gameDir) {
   if (set.gameDir != gameDir) {
@@ -285,7 +261,7 @@ ExtractResult extractTmaEntry(const ArchiveEntry& entry, const fs::path& outputF
   if (entry.kind == kEntryBitmapDelta) return ExtractResult::BitmapDelta;
   std::optional<EntryFile> f = openEntry(entry.archivePath, entry.offset);
   if (!f) return ExtractResult::ArchiveUnreadable;
-  const bool written = writeWhole(outputFile, [&](std::ostream& out) {
+  const bool written = platform::writeFileWhole(outputFile, [&](std::ostream& out) {
     if (entry.kind == kEntryStored) {
       copyBytes(f->in, std::min<uint64_t>(entry.originalSize, f->available), out);
     } else if (entry.kind == kEntryLzss) {
@@ -336,7 +312,7 @@ PlainExtraction extractPlainEntry(ArchiveSet& set, const fs::path& gameDir,
 
   std::optional<EntryFile> f = openEntry(entry->archivePath, entry->offset);
   if (!f) return {PlainResult::NotFound, {}};
-  const bool written = writeWhole(output, [&](std::ostream& out) {
+  const bool written = platform::writeFileWhole(output, [&](std::ostream& out) {
     copyBytes(f->in, std::min<uint64_t>(entry->storedSize, f->available), out);
   });
   if (!written) return {PlainResult::OutputFailed, {}};

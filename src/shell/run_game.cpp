@@ -7,6 +7,7 @@
 #include "audio/sound.h"
 #include "engine/errors.h"
 #include "persist/saves.h"
+#include "platform/file_write.h"
 
 namespace tesmark {
 namespace {
@@ -31,19 +32,6 @@ void appendJsonString(std::string& out, std::string_view utf8) {
     }
   }
   out += '"';
-}
-
-// Writes the file whole or not at all.
-bool writeFileAtomically(const std::string& path, const std::string& text) {
-  std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << text;
-    out.flush();
-    if (!out) return false;
-  }
-  return std::rename(temp.c_str(), path.c_str()) == 0;
 }
 
 }  // namespace
@@ -115,7 +103,7 @@ int runGame(platform::Platform& platform, const EngineOptions& options, const Ru
   if (!outputs.screenshotFile.empty() && !platform.saveWindowPicture(outputs.screenshotFile)) {
     std::cerr << "tesmark: cannot write " << outputs.screenshotFile << std::endl;
   }
-  if (!outputs.dumpStateFile.empty() && !writeFileAtomically(outputs.dumpStateFile, dumpState(e))) {
+  if (!outputs.dumpStateFile.empty() && !platform::writeFileWhole(outputs.dumpStateFile, dumpState(e))) {
     std::cerr << "tesmark: cannot write " << outputs.dumpStateFile << std::endl;
   }
   return status;

@@ -1,0 +1,308 @@
+// The SDL2 backend: the window, the message queue fed by SDL events, timers and blocking
+// waits, message boxes, sound, and the POSIX services shared with the headless backend.
+#include "platform/sdl/sdl_platform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/bmp_file.h"
+#include "platform/posix_services.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_input.h"
+#include "platform/sdl/sdl_window.h"
+
+namespace tesmark::platform {
+namespace {
+
+// A wait looks for the signals of started programs at least this often: SDL's wait cannot
+// watch their file descriptor, and a release that much late is harmless.
+constexpr int32_t kExecSignalPollMs = 50;
+
+// Milliseconds from `now` until `deadline` on the wrapping clock (negative once passed).
+int32_t msUntil(uint32_t now, uint32_t deadline) { return static_cast<int32_t>(deadline - now); }
+
+void setHints() {
+  // Ctrl+C in a terminal ends the process as usual instead of asking to close the window.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  // The click that brings the window to the front counts as a click in the game.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+}
+
+// Holds one reference to SDL's video subsystem for the lifetime of the platform.
+struct VideoSubsystem {
+  VideoSubsystem() {
+    setHints();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
+    }
+  }
+  ~VideoSubsystem() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+  VideoSubsystem(const VideoSubsystem&) = delete;
+  VideoSubsystem& operator=(const VideoSubsystem&) = delete;
+};
+
+struct Timer {
+  int id;
+  uint32_t period;
+  uint32_t next;
+};
+
+class SdlPlatform final : public Platform {
+ public:
+  SdlPlatform() {
+    installExecSignals();
+    SDL_StartTextInput();
+  }
+
+  // ---- Clock and waiting ----
+  uint32_t ticks() override { return SDL_GetTicks(); }
+  void sleep(uint32_t ms) override { SDL_Delay(ms); }
+
+  void waitMessage(std::optional<uint32_t> deadline) override {
+    for (;;) {
+      pump();
+      if (!queue_.empty()) return;
+      const uint32_t now = SDL_GetTicks();
+      int32_t timeout = kExecSignalPollMs;
+      if (deadline) {
+        const int32_t left = msUntil(now, *deadline);
+        if (left <= 0) return;
+        timeout = std::min(timeout, left);
+      }
+      for (const Timer& t : timers_) timeout = std::min(timeout, std::max(msUntil(now, t.next), 0));
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, timeout)) handle(event);
+    }
+  }
+
+  // ---- Message queue ----
+  bool peekMessage(Message& out, bool remove) override {
+    if (queue_.empty()) pumpThrottled();
+    if (queue_.empty()) return false;
+    out = queue_.front();
+    if (remove) queue_.pop_front();
+    return true;
+  }
+
+  bool takeMessage(uint32_t id, Message& out) override {
+    if (queue_.empty()) pumpThrottled();
+    const auto found =
+        std::find_if(queue_.begin(), queue_.end(), [id](const Message& m) { return m.id == id; });
+    if (found == queue_.end()) return false;
+    out = *found;
+    queue_.erase(found);
+    return true;
+  }
+
+  void postMessage(const Message& m) override { queue_.push_back(m); }
+
+  void discardMessages(std::initializer_list<uint32_t> ids) override {
+    pump();
+    std::erase_if(queue_, [ids](const Message& m) {
+      return std::find(ids.begin(), ids.end(), m.id) != ids.end();
+    });
+  }
+
+  void setTimer(int id, uint32_t periodMs) override {
+    std::erase_if(timers_, [id](const Timer& t) { return t.id == id; });
+    if (periodMs > 0) timers_.push_back({id, periodMs, SDL_GetTicks() + periodMs});
+  }
+
+  // ---- Input polls ----
+  bool keyHeld(Key key) override {
+    pumpThrottled();  // key state follows the events SDL has read
+    return window_.hasFocus() && sdl::keyDown(key);
+  }
+
+  void pointerPosition(int& x, int& y) override {
+    int globalX, globalY, windowX, windowY;
+    SDL_GetGlobalMouseState(&globalX, &globalY);
+    SDL_GetWindowPosition(window_.handle(), &windowX, &windowY);
+    window_.toPicture(globalX - windowX, globalY - windowY, x, y);
+  }
+
+  // ---- The window ----
+  void setScreenSize(int width, int height) override { window_.setSize(width, height); }
+  void showWindow() override { window_.show(); }
+  void present(const PixelView& screen, const Rect& area) override {
+    window_.present(screen, area);
+  }
+  void setCaption(const std::string& utf8) override { window_.setCaption(utf8); }
+  void setFullScreen(bool on) override { window_.setFullScreen(on); }
+  bool saveWindowPicture(const std::string& path) override {
+    return writeBmp24(path, window_.picture());
+  }
+  bool fullScreen() const override { return window_.fullScreen(); }
+
+  // ---- Message boxes ----
+  Answer messageBox(const std::string& titleUtf8, const std::string& textUtf8, MessageBoxKind kind,
+                    MessageBoxIcon icon) override;
+
+  // ---- Audio ----
+  bool musicPlay(const std::string& path, bool loop) override {
+    return audio_.musicPlay(path, loop);
+  }
+  void musicStop() override { audio_.musicStop(); }
+  bool musicPlaying() override { return audio_.musicPlaying(); }
+  void setMusicVolume(int attenuation) override { audio_.setMusicVolume(attenuation); }
+  bool wavePlay(const std::string& path, bool loop) override { return audio_.wavePlay(path, loop); }
+  void waveStop() override { audio_.waveStop(); }
+  bool wavePlaying() override { return audio_.wavePlaying(); }
+  bool channelPlay(int channel, const std::string& path, bool loop) override {
+    return audio_.channelPlay(channel, path, loop);
+  }
+  void channelStop(int channel) override { audio_.channelStop(channel); }
+  bool channelPlaying(int channel) override { return audio_.channelPlaying(channel); }
+  void setChannelVolume(int channel, int attenuation) override {
+    audio_.setChannelVolume(channel, attenuation);
+  }
+
+  // ---- Files and processes ----
+  bool openWithDesktop(const std::string& target) override {
+    return openWithDesktopHandler(target);
+  }
+  bool startProcess(const std::string& commandLine, bool) override {
+    return startCommandLine(commandLine);
+  }
+  bool childRunning() override { return startedProgramRunning(); }
+  void* loadModule(const std::string& path) override { return loadSharedModule(path); }
+  void* moduleSymbol(void* module, const char* name) override {
+    return sharedModuleSymbol(module, name);
+  }
+  void unloadModule(void* module) override { unloadSharedModule(module); }
+
+ private:
+  // Moves every event SDL has into the queue, then due timers and signals of started programs.
+  void pump() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event);
+    lastPoll_ = SDL_GetTicks();
+    postDueTimers(lastPoll_);
+    if (uint32_t id = takeExecSignalMessage()) queue_.push_back({.id = id});
+  }
+
+  // Queue polls come in bursts (one per sprite while animating, one per statement for the
+  // click trap): asking the display server once a millisecond is enough.
+  void pumpThrottled() {
+    if (SDL_GetTicks() != lastPoll_) pump();
+  }
+
+  void postDueTimers(uint32_t now) {
+    for (Timer& t : timers_) {
+      if (msUntil(now, t.next) > 0) continue;
+      // Like the system timer, a timer that is not taken does not pile up messages.
+      const bool pending = std::any_of(queue_.begin(), queue_.end(), [&t](const Message& m) {
+        return m.id == kMsgTimer && m.wParam == t.id;
+      });
+      if (!pending) queue_.push_back({.id = kMsgTimer, .wParam = t.id});
+      // Ticks stay on multiples of the period from the start; missed ones are skipped.
+      t.next += (static_cast<uint32_t>(now - t.next) / t.period + 1) * t.period;
+    }
+  }
+
+  void handle(const SDL_Event& event) {
+    if (event.type == SDL_WINDOWEVENT) {
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: queue_.push_back({.id = kMsgClose}); break;
+        case SDL_WINDOWEVENT_EXPOSED: {
+          window_.redraw();
+          const bool pending = std::any_of(queue_.begin(), queue_.end(),
+                                           [](const Message& m) { return m.id == kMsgPaint; });
+          if (!pending) queue_.push_back({.id = kMsgPaint});
+          break;
+        }
+        case SDL_WINDOWEVENT_SIZE_CHANGED: window_.redraw(); break;
+        default: break;
+      }
+      return;
+    }
+    if (event.type == SDL_RENDER_DEVICE_RESET) {
+      window_.reloadTexture();
+      return;
+    }
+    sdl::translateInput(event, tracker_, queue_);
+  }
+
+  VideoSubsystem video_;
+  sdl::Window window_;
+  sdl::Audio audio_;
+  sdl::InputTracker tracker_;
+  std::deque<Message> queue_;
+  std::vector<Timer> timers_;
+  uint32_t lastPoll_ = 0;
+};
+
+Answer SdlPlatform::messageBox(const std::string& titleUtf8, const std::string& textUtf8,
+                               MessageBoxKind kind, MessageBoxIcon icon) {
+  constexpr Uint32 kReturn = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+  constexpr Uint32 kEscape = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+  auto button = [](Uint32 flags, Answer answer, const char* label) {
+    return SDL_MessageBoxButtonData{flags, static_cast<int>(answer), label};
+  };
+  std::vector<SDL_MessageBoxButtonData> buttons;
+  Answer dismissed = Answer::Ok;  // the answer when the box is closed without a button
+  switch (kind) {
+    case MessageBoxKind::Ok: buttons = {button(kReturn | kEscape, Answer::Ok, "OK")}; break;
+    case MessageBoxKind::YesNo:
+      buttons = {button(kReturn, Answer::Yes, "はい"), button(0, Answer::No, "いいえ")};
+      dismissed = Answer::No;
+      break;
+    case MessageBoxKind::OkCancel:
+      buttons = {button(kReturn, Answer::Ok, "OK"), button(kEscape, Answer::Cancel, "キャンセル")};
+      dismissed = Answer::Cancel;
+      break;
+  }
+  Uint32 flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+  if (icon == MessageBoxIcon::Stop) flags |= SDL_MESSAGEBOX_ERROR;
+  if (icon == MessageBoxIcon::Question || icon == MessageBoxIcon::Information) {
+    flags |= SDL_MESSAGEBOX_INFORMATION;
+  }
+  const SDL_MessageBoxData data{flags,
+                                window_.shown() ? window_.handle() : nullptr,
+                                titleUtf8.c_str(),
+                                textUtf8.c_str(),
+                                static_cast<int>(buttons.size()),
+                                buttons.data(),
+                                nullptr};
+  int chosen = -1;
+  if (SDL_ShowMessageBox(&data, &chosen) != 0) {
+    // No box can be shown (the X server lacks the fonts SDL needs, say): answer as the
+    // headless backend does, with the first button, and leave the text on standard error.
+    std::fprintf(stderr, "%s\n%s\n", titleUtf8.c_str(), textUtf8.c_str());
+    return static_cast<Answer>(buttons.front().buttonid);
+  }
+  // The box is modal: input that reached the game window meanwhile is dropped.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+  return chosen >= 0 ? static_cast<Answer>(chosen) : dismissed;
+}
+
+}  // namespace
+
+bool sdlDisplayAvailable(std::string& reason) {
+  setHints();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    reason = SDL_GetError();
+    return false;
+  }
+  // Without a display server SDL falls back to drivers that show nothing; those count only
+  // when asked for by name.
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const bool invisible = driver == "offscreen" || driver == "dummy";
+  const bool available = SDL_GetNumVideoDisplays() > 0 && (!invisible || (asked && *asked));
+  if (!available) reason = "no display server found";
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return available;
+}
+
+std::unique_ptr<Platform> createSdlPlatform() { return std::make_unique<SdlPlatform>(); }
+
+}  // namespace tesmark::platform

@@ -1,0 +1,149 @@
+#include "platform/sdl/sdl_window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace tesmark::platform::sdl {
+namespace {
+
+// Where the window's client area sits on the desktop in window mode.
+constexpr int kWindowX = 20;
+constexpr int kWindowY = 50;
+
+int strideFor(int width) { return (width * 3 + 3) & ~3; }
+
+[[noreturn]] void fail(const char* what) {
+  throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
+}
+
+}  // namespace
+
+Window::Window() {
+  window_ = SDL_CreateWindow("", kWindowX, kWindowY, width_, height_, SDL_WINDOW_HIDDEN);
+  if (!window_) fail("cannot create the window");
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    SDL_DestroyWindow(window_);
+    fail("cannot create a renderer for the window");
+  }
+  try {
+    setSize(640, 480);
+  } catch (...) {
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    throw;
+  }
+}
+
+Window::~Window() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+}
+
+void Window::setSize(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  if (texture_ && width == width_ && height == height_) return;
+  width_ = width;
+  height_ = height;
+  stride_ = strideFor(width);
+  picture_.assign(static_cast<size_t>(stride_) * height, 0);
+  createTexture();
+  // The logical size scales the picture in full screen (aspect kept, black bars) and maps
+  // pointer events back to picture coordinates.
+  SDL_RenderSetLogicalSize(renderer_, width_, height_);
+  if (!fullScreen_) {
+    SDL_SetWindowSize(window_, width_, height_);
+    SDL_SetWindowPosition(window_, kWindowX, kWindowY);
+  }
+  redraw();
+}
+
+void Window::createTexture() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                               width_, height_);
+  if (!texture_) fail("cannot create the window texture");
+  upload({0, 0, width_, height_});
+}
+
+void Window::reloadTexture() {
+  texture_ = nullptr;  // the device reset destroyed it
+  createTexture();
+  redraw();
+}
+
+void Window::show() {
+  SDL_ShowWindow(window_);
+  SDL_RaiseWindow(window_);
+  redraw();
+}
+
+bool Window::shown() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0; }
+
+bool Window::hasFocus() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+void Window::present(const PixelView& screen, const Rect& area) {
+  Rect r{std::max(area.left, 0), std::max(area.top, 0),
+         std::min({area.right, width_, screen.width}),
+         std::min({area.bottom, height_, screen.height})};
+  if (r.empty() || !screen.bits) return;
+  const size_t bytes = static_cast<size_t>(r.right - r.left) * 3;
+  for (int y = r.top; y < r.bottom; ++y) {
+    std::memcpy(picture_.data() + static_cast<size_t>(height_ - 1 - y) * stride_ + r.left * 3,
+                screen.row(y) + r.left * 3, bytes);
+  }
+  upload(r);
+  redraw();
+}
+
+void Window::upload(const Rect& area) {
+  const SDL_Rect rect{area.left, area.top, area.right - area.left, area.bottom - area.top};
+  void* pixels;
+  int pitch;
+  if (SDL_LockTexture(texture_, &rect, &pixels, &pitch) != 0) return;
+  const PixelView view = picture();
+  for (int y = 0; y < rect.h; ++y) {
+    const uint8_t* src = view.row(area.top + y) + area.left * 3;
+    auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+    for (int x = 0; x < rect.w; ++x, src += 3) {
+      dst[x] = src[0] | (uint32_t{src[1]} << 8) | (uint32_t{src[2]} << 16);
+    }
+  }
+  SDL_UnlockTexture(texture_);
+}
+
+void Window::redraw() {
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+void Window::setCaption(const std::string& utf8) { SDL_SetWindowTitle(window_, utf8.c_str()); }
+
+bool Window::setFullScreen(bool on) {
+  if (on == fullScreen_) return true;
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+  fullScreen_ = on;
+  if (!on) {
+    SDL_SetWindowSize(window_, width_, height_);
+    SDL_SetWindowPosition(window_, kWindowX, kWindowY);
+  }
+  redraw();
+  return true;
+}
+
+void Window::toPicture(int windowX, int windowY, int& x, int& y) const {
+  float lx, ly;
+  SDL_RenderWindowToLogical(renderer_, windowX, windowY, &lx, &ly);
+  x = static_cast<int>(std::floor(lx));
+  y = static_cast<int>(std::floor(ly));
+}
+
+}  // namespace tesmark::platform::sdl
