@@ -80,7 +80,12 @@ void BM_JpegDecode800x600(benchmark::State& state) {
   state.counters["vs_memcpy"] = memcpySeconds > 0 ? decodeSeconds / memcpySeconds : 0;
   state.counters["file_bytes"] = static_cast<double>(file.size());
 }
-BENCHMARK(BM_JpegDecode800x600)->ArgName("quality")->Arg(75)->Arg(95)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JpegDecode800x600)
+    ->ArgName("quality")
+    ->Arg(75)
+    ->Arg(95)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tesmark

@@ -11,7 +11,8 @@ using namespace tesmark;
 namespace {
 
 bool inside(std::string_view part, std::string_view whole) {
-  return part.empty() || (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
+  return part.empty() ||
+         (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
 }
 
 }  // namespace
@@ -23,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!inside(t.file, tag) || !inside(t.mask, tag) || !inside(t.text, tag)) __builtin_trap();
   if (t.error == TagError::None) {
     if (t.cellCount < 1) __builtin_trap();
-    if (t.cellWait == kCellWaitList && t.cellWaits.size() != static_cast<size_t>(t.cellCount)) __builtin_trap();
+    if (t.cellWait == kCellWaitList && t.cellWaits.size() != static_cast<size_t>(t.cellCount))
+      __builtin_trap();
     if (t.textPicture && (t.textColours.empty() || t.textColours.size() > kMaxTextPictureColours ||
                           t.cellCount != static_cast<int32_t>(t.textColours.size()))) {
       __builtin_trap();

@@ -55,18 +55,20 @@ void loadWithPlugin(Engine& e, Surface& s, std::string_view pluginPath, const fs
   void* info = nullptr;
   void* bits = nullptr;
   const int result = getPicture(file.string().c_str(), 0, 0, &info, &bits, nullptr, 0);
-  const std::unique_ptr<void, void (*)(void*)> infoBlock(info, std::free), bitsBlock(bits, std::free);
+  const std::unique_ptr<void, void (*)(void*)> infoBlock(info, std::free),
+      bitsBlock(bits, std::free);
   if (result != 0 || !info || !bits) return;
   const auto* header = static_cast<const uint8_t*>(info);
   DibPicture p;
-  p.createDib(static_cast<int32_t>(readLe32(header + 4)), static_cast<int32_t>(readLe32(header + 8)),
-              header[14] | header[15] << 8);
+  p.createDib(static_cast<int32_t>(readLe32(header + 4)),
+              static_cast<int32_t>(readLe32(header + 8)), header[14] | header[15] << 8);
   if (p.empty()) return;
   const uint32_t used = readLe32(header + 32);
   const size_t entries = used == 0 ? p.colorCount : std::min<size_t>(used, p.colorCount);
   std::memcpy(p.colors.data(), header + 40, entries * 4);
   const uint32_t imageSize = readLe32(header + 20);
-  std::memcpy(p.bits.data(), bits, imageSize == 0 ? p.bits.size() : std::min<size_t>(imageSize, p.bits.size()));
+  std::memcpy(p.bits.data(), bits,
+              imageSize == 0 ? p.bits.size() : std::min<size_t>(imageSize, p.bits.size()));
   adopt(s, std::move(p));
 }
 
@@ -79,8 +81,11 @@ struct LoadState {
   std::optional<ResourceFile> extracted;  // deleted when the load ends
 };
 
+// With these on, a missing file is not reported where it is found missing.
+bool missingIsQuiet(const Engine& e) { return e.images.jpegMode || e.switches.noLoadError; }
+
 void reportMissing(LoadState& st) {
-  if (st.e.images.jpegMode || st.e.switches.noLoadError) {
+  if (missingIsQuiet(st.e)) {
     st.quietMissing = true;
     return;
   }
@@ -133,14 +138,17 @@ void findAndDecode(LoadState& st) {
     return;
   }
   ResourceState& r = e.resources;
-  const bool quiet = e.images.jpegMode || e.switches.noLoadError;
+  const bool quiet = missingIsQuiet(e);
   if (r.archive.readingOn) {
     const std::string ext = extensionOf(st.file);
     const bool jpeg = ext == "jpg" || ext == "jpeg";
     if (jpeg || ext == "bmp") {
       if (auto entry = archiveLookup(r.archives, e.options.gameDir, r.archive.folder, st.file)) {
-        if (jpeg) decodeJpegBytes(st.s, readEntryBytes(*entry, entry->storedSize));
-        else bmpFromArchive(st, *entry);
+        if (jpeg) {
+          decodeJpegBytes(st.s, readEntryBytes(*entry, entry->storedSize));
+        } else {
+          bmpFromArchive(st, *entry);
+        }
         return;
       }
       st.missingFromTma = true;
@@ -172,7 +180,8 @@ void makeTextPicture(Engine& e, Surface& s, const ImageTag& tag) {
     const int n = *tag.textVariable;
     text = n >= 0 && n < kVariables ? std::string_view(e.vars.str[n]) : std::string_view();
   }
-  const TextPictureFont& font = e.images.spriteFont.width != -1 ? e.images.spriteFont : e.images.windowFont;
+  const TextPictureFont& font =
+      e.images.spriteFont.width != -1 ? e.images.spriteFont : e.images.windowFont;
   const int64_t cellWidth = static_cast<int64_t>(text.size()) * font.width / 2;
   const int64_t width = cellWidth * 2 * tag.cellCount;
   if (width < 1 || width > kMaxPictureSide) return;
@@ -181,7 +190,8 @@ void makeTextPicture(Engine& e, Surface& s, const ImageTag& tag) {
   if (s.empty()) return;
 
   const GlyphRasterizer rasterize = platformRasterizer(e.platform);
-  const GlyphFont glyphFont{font.faceSjis, font.width, font.height, e.images.windowFont.bold, font.bold};
+  const GlyphFont glyphFont{font.faceSjis, font.width, font.height, e.images.windowFont.bold,
+                            font.bold};
   struct Placed {
     int x;
     CellGlyph glyph;
@@ -194,12 +204,15 @@ void makeTextPicture(Engine& e, Surface& s, const ImageTag& tag) {
       continue;
     }
     const size_t n = std::min<size_t>(2, text.size() - i);
-    if (pen >= 0 && pen < cw) glyphs.push_back({pen, renderCellGlyph(rasterize, glyphFont, text.substr(i, n))});
+    if (pen >= 0 && pen < cw)
+      glyphs.push_back({pen, renderCellGlyph(rasterize, glyphFont, text.substr(i, n))});
     pen += font.pitch;
     i += n;
   }
   DibPicture& p = s.picture;
-  auto area = [&](int x) { return PixelTarget{p.bits.data() + static_cast<size_t>(x) * 3, cw, p.height, p.stride}; };
+  auto area = [&](int x) {
+    return PixelTarget{p.bits.data() + static_cast<size_t>(x) * 3, cw, p.height, p.stride};
+  };
   auto drawText = [&](const PixelTarget& target, Rgb colour) {
     for (const Placed& g : glyphs) blendGlyph(target, g.x, 0, g.glyph, colour, font.shadow);
   };
@@ -208,7 +221,8 @@ void makeTextPicture(Engine& e, Surface& s, const ImageTag& tag) {
   drawText(mask, Rgb{0, 0, 0});
   for (int i = 0; i < tag.cellCount; ++i) {
     const uint32_t c = tag.textColours[static_cast<size_t>(i)];
-    drawText(area(2 * cw * i), Rgb{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+    drawText(area(2 * cw * i), Rgb{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+                                   static_cast<uint8_t>(c)});
     if (i > 0) s.copyFrom(2 * cw * i + cw, 0, cw, p.height, s, cw, 0);
   }
 }
@@ -216,7 +230,8 @@ void makeTextPicture(Engine& e, Surface& s, const ImageTag& tag) {
 // `:m`: the picture on the left, the mask file on the right, as an alpha picture.
 void applyMaskFile(Engine& e, Surface& s, std::string_view maskName) {
   if (s.cellCount > 1) {
-    reportError(e, "エラー", "画像指定タグ:mファイル名のときは複数セル画像はサポートしていません。");
+    reportError(e, "エラー",
+                "画像指定タグ:mファイル名のときは複数セル画像はサポートしていません。");
   }
   const int cw = s.cellWidth();
   const int h = s.pictureHeight();
@@ -234,7 +249,8 @@ void applyMaskFile(Engine& e, Surface& s, std::string_view maskName) {
 }  // namespace
 
 void load(Engine& e, Surface& s, std::string_view fullTag) {
-  const std::string_view tag = fullTag.substr(0, kMaxImageTag);
+  // A copy: the caller's tag may be the surface's own name, which the reset below clears.
+  const std::string tag(fullTag.substr(0, kMaxImageTag));
   if (!s.name.empty() && s.name == tag) {
     s.cell = 0;
     return;
@@ -278,10 +294,11 @@ void load(Engine& e, Surface& s, std::string_view fullTag) {
   if (!e.images.jpegMode && s.empty()) reportError(e, "エラー", "ロード失敗!");
 }
 
-void loadWithJpegFallback(Engine& e, Surface& s, std::string_view tag) {
+void loadWithJpegFallback(Engine& e, Surface& s, std::string_view tagIn) {
+  const std::string tag(tagIn.substr(0, kMaxImageTag));
   load(e, s, tag);
   if (!e.images.jpegMode || !s.empty()) return;
-  const std::string retry = rewriteToJpeg(tag.substr(0, kMaxImageTag));
+  const std::string retry = rewriteToJpeg(tag);
   load(e, s, retry);
   if (s.empty()) reportError(e, "ロードエラー(JPEGMODE)", "%s", retry);
 }
@@ -300,10 +317,16 @@ void jpegmodeCommand(Engine& e) { e.images.jpegMode = true; }
 
 void transmodeCommand(Engine& e) {
   const std::string_view word = readWord(e);
-  if (word == "leftup") e.images.defaultTransparency = Transparency::LeftUp;
-  else if (word == "copy") e.images.defaultTransparency = Transparency::Copy;
-  else if (word == "alpha") e.images.defaultTransparency = Transparency::Alpha;
-  else reportError(e, "構文エラー", "不正な命令\"%s\"です。", word);
+  Transparency& mode = e.images.defaultTransparency;
+  if (word == "leftup") {
+    mode = Transparency::LeftUp;
+  } else if (word == "copy") {
+    mode = Transparency::Copy;
+  } else if (word == "alpha") {
+    mode = Transparency::Alpha;
+  } else {
+    reportError(e, "構文エラー", "不正な命令\"%s\"です。", word);
+  }
 }
 
 const CommandSpec kCommands[] = {

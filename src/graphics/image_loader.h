@@ -19,22 +19,24 @@ struct TextPictureFont {
   std::string faceSjis;
   int width = -1;  // -1: not set
   int height = 0;
-  int pitch = 0;   // horizontal distance from one character to the next
+  int pitch = 0;        // horizontal distance from one character to the next
   bool bold = false;    // drawn twice, one scratch pixel apart
   bool shadow = false;  // a shadow one pixel to the right
 };
 
 // "ＭＳ ゴシック", the message window's face until the script names another.
-inline constexpr std::string_view kDefaultFaceSjis = "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
+inline constexpr std::string_view kDefaultFaceSjis =
+    "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
 
 struct ImageSettings {
   Transparency defaultTransparency = Transparency::LeftUp;  // `transmode`
   bool jpegMode = false;                                    // `jpegmode`
-  bool optionalPictureLoad = false;  // a missing file gives a blank 2 x 2 picture
+  bool optionalPictureLoad = false;     // a missing file gives a blank 2 x 2 picture
   std::vector<std::string> pluginList;  // `spi`: plug-in file `|` extension, lowered
-  TextPictureFont spriteFont;           // `spfont`; while its width is -1 text pictures use:
-  // the message window's font, which the message window keeps current; its bold flag also
-  // chooses the heavy weight for every text picture.
+  // Text pictures use the sprite font (`spfont`) once it is set (width not -1), otherwise the
+  // message window's font, which the message window keeps current here. The window font's
+  // bold flag also chooses the heavy weight for every text picture.
+  TextPictureFont spriteFont;
   TextPictureFont windowFont{std::string(kDefaultFaceSjis), 26, 26, 26};
 };
 

@@ -140,11 +140,8 @@ ImageTag parseImageTag(std::string_view tag) {
         t.mask = tag.substr(start, pos - start);
         break;
       }
-      case 's':
-        parseTextPicture(tag, pos + 1, t);
-        return t;
-      default:
-        break;  // not a letter of the prefix: the default stays, the scan starts here
+      case 's': parseTextPicture(tag, pos + 1, t); return t;
+      default: break;  // not a letter of the prefix: the default stays, the scan starts here
     }
   }
   for (;;) {

@@ -28,9 +28,9 @@ enum class TagError {
 struct ImageTag {
   TagError error = TagError::None;
   std::optional<Transparency> transparency;  // none: the default transparency
-  std::optional<uint32_t> keyColour;  // `#`: 0xRRGGBB
-  std::optional<int32_t> keyIndex;    // `!`
-  std::string_view mask;              // `:m`: the mask file name (maybe empty)
+  std::optional<uint32_t> keyColour;         // `#`: 0xRRGGBB
+  std::optional<int32_t> keyIndex;           // `!`
+  std::string_view mask;                     // `:m`: the mask file name (maybe empty)
   bool hasMask = false;
   // The cell part; the defaults are those of a surface just reset.
   int32_t cellCount = 1;

@@ -13,7 +13,9 @@ void* findOrLoadPlugin(Engine& e, std::string_view path) {
   }
   if (table.slots.size() >= kPluginSlots) return nullptr;
   PluginSlot slot{std::string(path), nullptr};
-  if (auto file = findGameFile(e.options.gameDir, path)) slot.module = e.platform.loadModule(file->string());
+  if (auto file = findGameFile(e.options.gameDir, path)) {
+    slot.module = e.platform.loadModule(file->string());
+  }
   table.slots.push_back(std::move(slot));
   return table.slots.back().module;
 }

@@ -37,7 +37,7 @@ inline constexpr size_t kMaxPluginSettings = 50;
 inline constexpr size_t kPluginInfoRecordSize = 428;
 
 struct PluginSlot {
-  std::string path;  // as the setting gave it
+  std::string path;        // as the setting gave it
   void* module = nullptr;  // none when loading failed; it is not tried again
 };
 

@@ -59,7 +59,8 @@ std::optional<fs::path> extractWithPlugin(Engine& e, std::string_view archiveNam
   const std::string archive = pluginArchivePath(e, archiveName);
   std::array<uint8_t, kPluginInfoRecordSize> info{};
   if (getFileInfo(archive.c_str(), 0, name.c_str(), 0x80, info.data()) != 0) return std::nullopt;
-  const uint32_t position = info[8] | (info[9] << 8) | (info[10] << 16) | (uint32_t{info[11]} << 24);
+  const uint32_t position =
+      info[8] | (info[9] << 8) | (info[10] << 16) | (uint32_t{info[11]} << 24);
   if (position == 0) return std::nullopt;
   auto getFile = reinterpret_cast<PluginGetFile>(pluginSymbol(e, module, "GetFile"));
   if (!getFile) return std::nullopt;

@@ -8,10 +8,10 @@
 
 #include <filesystem>
 #include <optional>
-#include <utility>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "resources/archive.h"
@@ -42,8 +42,8 @@ class TemporaryFolder {
 
 // The engine's resource state: archive reading, plug-in settings and modules, the folder.
 struct ResourceState {
-  ArchiveSettings archive;  // `tma`, `tmadir`
-  ArchiveSet archives;      // directories read so far
+  ArchiveSettings archive;                  // `tma`, `tmadir`
+  ArchiveSet archives;                      // directories read so far
   std::vector<std::string> archivePlugins;  // `arc`: archive file `|` plug-in path, lowered
   PluginTable plugins;
   TemporaryFolder temporary;

@@ -79,7 +79,8 @@ void expectQuadrants(const Surface& s, int w, int h, int tolerance = 0) {
     for (int x = 0; x < w; ++x) {
       const Bgr got = pixel(s, x, y), want = quadrantColour(x, y, w, h);
       for (int c = 0; c < 3; ++c) {
-        ASSERT_LE(std::abs(got[c] - want[c]), tolerance) << "at " << x << "," << y << " channel " << c;
+        ASSERT_LE(std::abs(got[c] - want[c]), tolerance)
+            << "at " << x << "," << y << " channel " << c;
       }
     }
   }
@@ -95,7 +96,13 @@ TEST(ImageTag, FieldsOfEachPrefix) {
   };
   const Case cases[] = {
       {":l/3,160,2;cursor0.bmp", Transparency::LeftUp, 3, 160, 2, {}, "cursor0.bmp"},
-      {":a/4,<100,200,100,400>,0;x.bmp", Transparency::Alpha, 4, kCellWaitList, 0, {100, 200, 100, 400}, "x.bmp"},
+      {":a/4,<100,200,100,400>,0;x.bmp",
+       Transparency::Alpha,
+       4,
+       kCellWaitList,
+       0,
+       {100, 200, 100, 400},
+       "x.bmp"},
       {":c;bg.bmp", Transparency::Copy, 1, 0, 0, {}, "bg.bmp"},
       {":c/2,100,3;x.bmp", Transparency::Copy, 2, kCellWaitNever, 3, {}, "x.bmp"},
       {":r/ 2 , -5 ,1;x.bmp", Transparency::RightUp, 2, -5, 1, {}, "x.bmp"},
@@ -104,7 +111,13 @@ TEST(ImageTag, FieldsOfEachPrefix) {
       {":x/2,50,0;a.bmp", std::nullopt, 2, 50, 0, {}, "a.bmp"},
       {"bg01.bmp", std::nullopt, 1, 0, 0, {}, "bg01.bmp"},
       {":mmask.bmp;x.bmp", Transparency::Copy, 1, 0, 0, {}, "x.bmp"},
-      {":l/2,<7,8>,1;dir\\a;b.bmp", Transparency::LeftUp, 2, kCellWaitList, 1, {7, 8}, "dir\\a;b.bmp"},
+      {":l/2,<7,8>,1;dir\\a;b.bmp",
+       Transparency::LeftUp,
+       2,
+       kCellWaitList,
+       1,
+       {7, 8},
+       "dir\\a;b.bmp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
@@ -147,14 +160,14 @@ TEST(ImageTag, FieldsOfEachPrefix) {
 
 TEST(ImageTag, Errors) {
   const std::pair<std::string, TagError> cases[] = {
-      {":l/3,160", TagError::Syntax},            // no loop mode
-      {":l/3", TagError::Syntax},                // no comma after the count
-      {":l/2,<100,200", TagError::Syntax},       // list cut short
+      {":l/3,160", TagError::Syntax},               // no loop mode
+      {":l/3", TagError::Syntax},                   // no comma after the count
+      {":l/2,<100,200", TagError::Syntax},          // list cut short
       {":l/2,<100,200,0;x.bmp", TagError::Syntax},  // no '>'
       {":l/2,<100", TagError::Syntax},
-      {":c", TagError::Syntax},                  // no ';'
+      {":c", TagError::Syntax},  // no ';'
       {":", TagError::Syntax},
-      {":l/0,1,0;x.bmp", TagError::Syntax},      // no cell
+      {":l/0,1,0;x.bmp", TagError::Syntax},  // no cell
       {":l/-2,1,0;x.bmp", TagError::Syntax},
       {":#ff00;x.bmp", TagError::Colour},
       {":#ff", TagError::Colour},
@@ -167,8 +180,9 @@ TEST(ImageTag, Errors) {
 
 TEST(ImageTag, JpegRewrite) {
   const std::pair<std::string, std::string> cases[] = {
-      {"a.bmp", "a.jpg"},   {":c;bg\\a.bmp", ":c;bg\\a.jpg"}, {"a.BMP", "a.BMP"},
-      {"a.mp", "a.pg"},     {"a.bx", "a.jx"},                   {"noext", "noext"},
+      {"a.bmp", "a.jpg"},     {":c;bg\\a.bmp", ":c;bg\\a.jpg"},
+      {"a.BMP", "a.BMP"},     {"a.mp", "a.pg"},
+      {"a.bx", "a.jx"},       {"noext", "noext"},
       {"a.b.bmp", "a.b.jpg"}, {"a.", "a."},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(rewriteToJpeg(in), out) << in;
@@ -210,7 +224,8 @@ TEST(ImageLoader, SameTagOnlyRewindsTheAnimation) {
   load(f.e(), s, ":l/2,100,0;a.bmp");  // not read again
   EXPECT_EQ(s.cell, 0);
   expectQuadrants(s, 8, 4);
-  EXPECT_EQ(errorOf([&] { load(f.e(), s, ":c/2,100,0;a.bmp"); }), "ロードエラー: ファイルa.bmpを開けません。");
+  EXPECT_EQ(errorOf([&] { load(f.e(), s, ":c/2,100,0;a.bmp"); }),
+            "ロードエラー: ファイルa.bmpを開けません。");
 }
 
 TEST(ImageLoader, JpegFilesDecodeUpright) {
@@ -241,7 +256,8 @@ TEST(ImageLoader, MissingPictures) {
   EngineFixture f;
   Engine& e = f.e();
   Surface s;
-  EXPECT_EQ(errorOf([&] { load(e, s, "none.bmp"); }), "ロードエラー: ファイルnone.bmpを開けません。");
+  EXPECT_EQ(errorOf([&] { load(e, s, "none.bmp"); }),
+            "ロードエラー: ファイルnone.bmpを開けません。");
   f.game.write("a.xyz", std::string_view("?"));
   EXPECT_EQ(errorOf([&] { load(e, s, "a.xyz"); }), "ロードエラー: ファイルa.xyzを開けません。");
 
@@ -307,8 +323,10 @@ TEST(ImageLoader, ArchivePictures) {
   expectQuadrants(photo, 16, 16, 12);
   Surface s;
   EXPECT_EQ(errorOf([&] { load(e, s, "bg/stored.bmp"); }), "エラー: BMPが圧縮されていません");
-  EXPECT_EQ(errorOf([&] { load(e, s, "none.bmp"); }), "エラー: TMAアーカイブからファイルnone.bmpがみつかりません");
-  EXPECT_EQ(errorOf([&] { load(e, s, "none.jpg"); }), "エラー: TMAアーカイブからファイルnone.jpgがみつかりません");
+  EXPECT_EQ(errorOf([&] { load(e, s, "none.bmp"); }),
+            "エラー: TMAアーカイブからファイルnone.bmpがみつかりません");
+  EXPECT_EQ(errorOf([&] { load(e, s, "none.jpg"); }),
+            "エラー: TMAアーカイブからファイルnone.jpgがみつかりません");
 
   // Other extensions go through resolution: extracted, decoded, and the temporary file removed.
   f.game.write("arc.tma", *buildTmaArchive({storedEntry("p.spb", encodeBitmapDelta(picture))}));
@@ -366,7 +384,8 @@ TEST(ImageLoader, MaskFiles) {
   EXPECT_EQ(pixel(s, 5, 1), (Bgr{0x80, 0x80, 0x80}));
   EXPECT_EQ(errorOf([&] { load(e, s, ":mmsk.bmp/2,0,0;img.bmp"); }),
             "エラー: 画像指定タグ:mファイル名のときは複数セル画像はサポートしていません。");
-  EXPECT_EQ(errorOf([&] { load(e, s, ":mnone.bmp;img.bmp"); }), "ロードエラー: ファイルnone.bmpを開けません。");
+  EXPECT_EQ(errorOf([&] { load(e, s, ":mnone.bmp;img.bmp"); }),
+            "ロードエラー: ファイルnone.bmpを開けません。");
 }
 
 TEST(ImageLoader, TextPictures) {
@@ -415,7 +434,7 @@ int getPicture(const char* file, long, unsigned int, void** info, void** bits, v
   auto* header = static_cast<uint8_t*>(std::calloc(1, 40 + 8));
   const uint8_t fields[] = {40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 8, 0};
   std::memcpy(header, fields, sizeof fields);
-  header[32] = 2;                                    // colours used
+  header[32] = 2;  // colours used
   const uint8_t table[] = {0, 0, 0, 0, 10, 20, 30, 0};
   std::memcpy(header + 40, table, sizeof table);
   auto* pixels = static_cast<uint8_t*>(std::calloc(1, 8));
@@ -457,7 +476,9 @@ TEST(ImageLoader, FileLogRecordsEachName) {
 }
 
 TEST(ImageCommands, DefineBlockSettings) {
-  RunResult r = runScript("", "transmode copy\njpegmode\nspi \"IFJPEG.spi|JPG\"\ntma\ntmadir \"Data\\\"\narc \"x.sar|p\\Tsmunarc.dll\"\n");
+  RunResult r = runScript("",
+                          "transmode copy\njpegmode\nspi \"IFJPEG.spi|JPG\"\ntma\ntmadir "
+                          "\"Data\\\"\narc \"x.sar|p\\Tsmunarc.dll\"\n");
   ASSERT_EQ(r.status, 0) << r.errorReport;
   const Engine& e = *r.engine;
   EXPECT_EQ(e.images.defaultTransparency, Transparency::Copy);

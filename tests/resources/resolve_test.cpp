@@ -45,8 +45,11 @@ TEST(TemporaryFolder, PrivateBelowTmpdirAndRemoved) {
     EXPECT_EQ(temporaryFolder(g.e()), second);  // made once
   }
   EXPECT_FALSE(fs::exists(second));  // an engine that ends without the exit sequence too
-  if (old) setenv("TMPDIR", saved.c_str(), 1);
-  else unsetenv("TMPDIR");
+  if (old) {
+    setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
 }
 
 TEST(TemporaryFolder, ExtractedNamesStayInside) {
@@ -117,7 +120,8 @@ TEST(Resolve, PlainArchiveSettingReadsWithoutAModule) {
 // An archive plug-in that knows one entry, "bgm\Theme.wav", at position 7 of any archive.
 std::string pluginCalls;
 
-int getFileInfo(const char* archive, long offset, const char* name, unsigned int flags, void* info) {
+int getFileInfo(const char* archive, long offset, const char* name, unsigned int flags,
+                void* info) {
   pluginCalls += std::string("info ") + fs::path(archive).filename().string() + " " + name + " " +
                  std::to_string(offset) + " " + std::to_string(flags) + "\n";
   if (std::string_view(name) == "bgm\\Theme.wav") static_cast<uint8_t*>(info)[8] = 7;
@@ -134,7 +138,8 @@ TEST(Resolve, ArchivePluginsAreLoadedOnceAndPassedOverOnFailure) {
   EngineFixture f;
   Engine& e = f.e();
   pluginCalls.clear();
-  f.platform.modules["axpak.so"] = {{"GetFileInfo", exportOf(getFileInfo)}, {"GetFile", exportOf(getFile)}};
+  f.platform.modules["axpak.so"] = {{"GetFileInfo", exportOf(getFileInfo)},
+                                    {"GetFile", exportOf(getFile)}};
   f.game.write("plugins/axpak.so", std::string_view("module"));
   f.game.write("plugins/broken.so", std::string_view("module"));
   f.game.write("one.pak", std::string_view("archive"));
@@ -151,8 +156,9 @@ TEST(Resolve, ArchivePluginsAreLoadedOnceAndPassedOverOnFailure) {
   pluginCalls.clear();
   EXPECT_FALSE(resolveResource(e, "other.wav"));
   EXPECT_FALSE(resolveResource(e, "none.wav"));
-  EXPECT_EQ(pluginCalls, "info one.pak other.wav 0 128\ninfo two.pak other.wav 0 128\n"
-                         "info one.pak none.wav 0 128\ninfo two.pak none.wav 0 128\n");
+  EXPECT_EQ(pluginCalls,
+            "info one.pak other.wav 0 128\ninfo two.pak other.wav 0 128\n"
+            "info one.pak none.wav 0 128\ninfo two.pak none.wav 0 128\n");
   // Each path loaded once, the failed load included.
   EXPECT_EQ(f.platform.loaded.size(), 2u);
   ASSERT_EQ(e.resources.plugins.slots.size(), 2u);
@@ -199,7 +205,8 @@ TEST(OpenResource, DiskFirstThenExtractedThenReported) {
   }
   EXPECT_TRUE(fs::exists(extracted));
 
-  EXPECT_EQ(errorOf([&] { openResource(e, "none.wav"); }), "ロードエラー: ファイルnone.wavを開けません。");
+  EXPECT_EQ(errorOf([&] { openResource(e, "none.wav"); }),
+            "ロードエラー: ファイルnone.wavを開けません。");
   e.switches.noLoadError = true;
   EXPECT_FALSE(openResource(e, "none.wav"));
 }
