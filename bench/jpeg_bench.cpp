@@ -5,14 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "graphics/jpeg.h"
+#include "resources/bitmap_delta.h"
 
 namespace tesmark {
 namespace {
@@ -20,40 +18,18 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::vector<uint8_t> encodedPicture(int width, int height, int quality) {
-  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  Picture24 picture = Picture24::blank(width, height);
   std::mt19937 random(3);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+      uint8_t* p = picture.row(y) + x * 3;
       const int n = static_cast<int>(random() % 7) - 3;
       p[0] = static_cast<uint8_t>(x * 255 / width + n);
       p[1] = static_cast<uint8_t>(((x / 50 + y / 50) % 2) * 90 + y / 6);
       p[2] = static_cast<uint8_t>(220 - y / 3 + n);
     }
   }
-  jpeg_compress_struct c{};
-  jpeg_error_mgr errors{};
-  c.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = static_cast<JDIMENSION>(width);
-  c.image_height = static_cast<JDIMENSION>(height);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, quality, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW row = &rgb[static_cast<size_t>(c.next_scanline) * width * 3];
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::vector<uint8_t> bytes(out, out + size);
-  std::free(out);
-  jpeg_destroy_compress(&c);
-  return bytes;
+  return encodeJpeg(picture.view(), quality, true);
 }
 
 void BM_JpegDecode800x600(benchmark::State& state) {

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "graphics/bmp.h"
+#include "platform/platform.h"
 
 namespace tesmark {
 
@@ -13,5 +15,10 @@ namespace tesmark {
 // for data the library refuses or a picture past the bounds of bmp.h; a stream cut short
 // decodes with its missing part filled by the library.
 bool decodeJpeg(std::span<const uint8_t> bytes, DibPicture& picture);
+
+// The authors' side, for tests and benchmarks: a JPEG file image of a 24-bit picture at
+// `quality` (1 to 100), with the colour planes at half resolution when `subsampleChroma`.
+std::vector<uint8_t> encodeJpeg(const platform::PixelView& picture, int quality,
+                                bool subsampleChroma);
 
 }  // namespace tesmark

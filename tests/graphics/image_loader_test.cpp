@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <jpeglib.h>
-
 #include "graphics/image_loader.h"
 #include "graphics/image_tags.h"
 #include "graphics/jpeg.h"
@@ -43,31 +41,8 @@ std::vector<uint8_t> bmpOf(const Picture24& p) {
   return encodeBmpFile(d);
 }
 
-std::vector<uint8_t> jpegOf(const Picture24& p, int quality = 95) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr errors{};
-  c.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = static_cast<JDIMENSION>(p.width);
-  c.image_height = static_cast<JDIMENSION>(p.height);
-  c.input_components = 3;
-  c.in_color_space = JCS_EXT_BGR;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, quality, TRUE);
-  c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;  // no chroma subsampling
-  jpeg_start_compress(&c, TRUE);
-  for (int y = 0; y < p.height; ++y) {
-    JSAMPROW row = const_cast<uint8_t*>(p.row(y));
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::vector<uint8_t> bytes(out, out + size);
-  std::free(out);
-  jpeg_destroy_compress(&c);
-  return bytes;
+std::vector<uint8_t> jpegOf(const Picture24& p) {
+  return encodeJpeg(p.view(), 95, false);  // full chroma, so flat quadrants stay flat
 }
 
 // Every pixel within `tolerance` of its quadrant's colour.
