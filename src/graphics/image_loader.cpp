@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/errors.h"
+#include "engine/ini_file.h"
 #include "engine/readers.h"
 #include "graphics/glyph.h"
 #include "graphics/image_tags.h"
@@ -92,9 +93,13 @@ void reportMissing(LoadState& st) {
   reportError(st.e, "ロードエラー", "ファイル%sを開けません。", st.file);
 }
 
-void decodeJpegBytes(Surface& s, const std::optional<std::vector<uint8_t>>& bytes) {
+void decodeJpegBytes(Surface& s, std::span<const uint8_t> bytes) {
   DibPicture p;
-  if (bytes && decodeJpeg(*bytes, p)) adopt(s, std::move(p));
+  if (decodeJpeg(bytes, p)) adopt(s, std::move(p));
+}
+
+std::span<const uint8_t> asBytes(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
 // Decodes a file in the folder (the game's or the temporary one) by the name's extension.
@@ -102,10 +107,10 @@ void decodeFile(LoadState& st, const fs::path& path) {
   Engine& e = st.e;
   const std::string ext = extensionOf(st.file);
   if (ext == "jpg" || ext == "jpeg") {
-    decodeJpegBytes(st.s, readWholeFile(path));
+    if (auto bytes = readWholeFile(path.string())) decodeJpegBytes(st.s, asBytes(*bytes));
   } else if (ext == "spb") {
-    if (auto bytes = readWholeFile(path)) {
-      if (auto picture = decodeBitmapDelta(*bytes)) adopt(st.s, *picture);
+    if (auto bytes = readWholeFile(path.string())) {
+      if (auto picture = decodeBitmapDelta(asBytes(*bytes))) adopt(st.s, *picture);
     }
   } else if (ext == "bmp") {
     st.s.loadBmpFile(path.string());
@@ -145,7 +150,7 @@ void findAndDecode(LoadState& st) {
     if (jpeg || ext == "bmp") {
       if (auto entry = archiveLookup(r.archives, e.options.gameDir, r.archive.folder, st.file)) {
         if (jpeg) {
-          decodeJpegBytes(st.s, readEntryBytes(*entry, entry->storedSize));
+          if (auto bytes = readEntryBytes(*entry, entry->storedSize)) decodeJpegBytes(st.s, *bytes);
         } else {
           bmpFromArchive(st, *entry);
         }
@@ -204,8 +209,9 @@ void makeTextPicture(Engine& e, Surface& s, const ImageTag& tag) {
       continue;
     }
     const size_t n = std::min<size_t>(2, text.size() - i);
-    if (pen >= 0 && pen < cw)
+    if (pen >= 0 && pen < cw) {
       glyphs.push_back({pen, renderCellGlyph(rasterize, glyphFont, text.substr(i, n))});
+    }
     pen += font.pitch;
     i += n;
   }
@@ -256,7 +262,7 @@ void load(Engine& e, Surface& s, std::string_view fullTag) {
     return;
   }
   s.resetSurface();
-  s.name = std::string(tag);
+  s.name = tag;
   s.transparency = e.images.defaultTransparency;
 
   const ImageTag parsed = parseImageTag(tag);

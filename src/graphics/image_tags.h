@@ -52,8 +52,9 @@ ImageTag parseImageTag(std::string_view tag);
 // and a sign allowed, clamped to 32 bits); `pos` moves past what was read.
 int32_t readTagNumber(std::string_view text, size_t& pos);
 
-// Step J of the `.jpg` retry: after the last `.`, a `b` becomes `j`, then an `m` at the next
-// position `p`, then a `p` there `g`; so ".bmp" becomes ".jpg". A tag without `.` is unchanged.
+// The `.jpg` retry's rewrite: after the last `.`, a `b` becomes `j` and the position moves on,
+// an `m` there then becomes `p` and the position moves on, a `p` there then becomes `g`; so
+// ".bmp" becomes ".jpg". A tag without `.` is unchanged.
 std::string rewriteToJpeg(std::string_view tag);
 
 }  // namespace tesmark

@@ -5,7 +5,6 @@
 // (the picture's header and bits) is allocated with malloc; the engine frees it with free.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 
 #include "engine/commands.h"
 #include "engine/engine.h"
@@ -133,12 +132,6 @@ std::optional<ResourceFile> openResource(Engine& e, std::string_view name) {
   if (auto extracted = resolveResource(e, name)) return ResourceFile(*extracted, true);
   if (e.switches.noLoadError) return std::nullopt;
   reportError(e, "ロードエラー", "ファイル%sを開けません。", name);
-}
-
-std::optional<std::vector<uint8_t>> readWholeFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void closeResources(Engine& e) {

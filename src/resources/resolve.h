@@ -89,9 +89,6 @@ class ResourceFile {
 // "ファイル%sを開けません。".
 std::optional<ResourceFile> openResource(Engine& e, std::string_view name);
 
-// Reads a whole file; nullopt when it cannot be opened.
-std::optional<std::vector<uint8_t>> readWholeFile(const std::filesystem::path& path);
-
 // At exit: releases the plug-in modules and removes the temporary folder.
 void closeResources(Engine& e);
 
