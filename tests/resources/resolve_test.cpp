@@ -46,8 +46,8 @@ TEST(TemporaryFolder, PrivateBelowTmpdirAndRemoved) {
   }
   EXPECT_FALSE(fs::exists(second));  // an engine that ends without the exit sequence too
 
-  setenv("TMPDIR", (tmp.path() / "no-such-folder").c_str(), 1);
   EngineFixture h;
+  setenv("TMPDIR", (tmp.path() / "no-such-folder").c_str(), 1);
   EXPECT_EQ(errorOf([&] { temporaryFolder(h.e()); }), "エラー: 一時フォルダを作れませんでした。");
   if (old) {
     setenv("TMPDIR", saved.c_str(), 1);
