@@ -11,6 +11,8 @@ void registerAllCommands(CommandTable& table) {
   table.add(debugCommands());
   table.add(waitCommands());
   table.add(trapCommands());
+  table.add(sceneCommands());
+  table.add(effectCommands());
   table.add(imageCommands());
   table.add(resourceCommands());
 }

@@ -48,6 +48,8 @@ std::span<const CommandSpec> defineSettingCommands();
 std::span<const CommandSpec> debugCommands();
 std::span<const CommandSpec> waitCommands();
 std::span<const CommandSpec> trapCommands();
+std::span<const CommandSpec> sceneCommands();
+std::span<const CommandSpec> effectCommands();
 std::span<const CommandSpec> imageCommands();     // graphics/image_loader.cpp
 std::span<const CommandSpec> resourceCommands();  // resources/resolve.cpp
 

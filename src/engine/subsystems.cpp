@@ -4,7 +4,10 @@
 
 namespace tesmark {
 
-void resetSubsystemCycleSettings(Engine& e) { resetLoaderCycleSettings(e); }
+void resetSubsystemCycleSettings(Engine& e) {
+  resetEffectCycleSettings(e.effects);
+  resetLoaderCycleSettings(e);
+}
 
 void createScreen(Engine& e) {
   createScreenSurfaces(e.surfaces, e.screenWidth, e.screenHeight);
@@ -20,6 +23,7 @@ void resetGameState(Engine& e) {
   clearTimerTrap(e);
   e.input.autoMode = false;
   e.input.skipMode = false;
+  resetScene(e);
 }
 
 }  // namespace tesmark

@@ -5,12 +5,16 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "graphics/surface.h"
 
 namespace tesmark {
 
 struct Engine;
+
+inline constexpr int kSprites = 256;
+inline constexpr size_t kMaxPictureName = 255;  // bytes of a background, standing or sprite name
 
 struct StandSlot {
   std::string name;  // image tag; empty = no picture
@@ -29,11 +33,14 @@ struct Scene {
   std::array<StandSlot, 3> stand;  // left, centre, right
   std::array<int, 3> standCentre{160, 320, 480};
   int standBaseline = 480;
-  std::array<SpriteSlot, 256> sprites;
+  std::array<SpriteSlot, kSprites> sprites;
   int humanz = 127;
   bool allSpritesHidden = false;
   bool keepStanding = false;  // `noteraseman`
   bool windowBehind = false;  // `windowback`
+  // The right-click menu is open with `mode_saya`: sprites 0 to 9, the bar graphs and the
+  // number displays stay out of the composition.
+  bool sayaMenuOpen = false;
   int negaMode = 0;
   bool monochrome = false;
   int monoRed = 0, monoGreen = 0, monoBlue = 0;
@@ -41,9 +48,35 @@ struct Scene {
 };
 
 void addDirtyRect(Engine& e, int left, int top, int right, int bottom);
+// The area a sprite or standing picture covers: one pixel more than its size right and below.
+void addSurfaceRect(Engine& e, const Surface& s, int x, int y);
 // Recomposes `area` (inclusive; none = the whole screen) into sceneSurface.
 void composeScene(Engine& e, std::optional<InclusiveRect> area);
 // Reads effect arguments at the script position and shows the scene with them.
 void readEffectAndShow(Engine& e);
+
+// Standing picture k (0 left, 1 centre, 2 right) centred on its slot, standing on the baseline.
+void placeStanding(Engine& e, int k);
+
+// A show/hide string of `spstr` and the extended buttons: "C n" hides sprite n, "P n" or
+// "P n,c" shows it at cell c (0 when absent); each step adds the sprite's rectangle. The caller
+// shows the change.
+void runButtonCommand(Engine& e, std::string_view commands);
+
+// The bar graphs and number displays, drawn over `area` of sceneSurface after the filters. The
+// drawing utilities fill this in; until then there is nothing to draw.
+void drawBarsAndNumbers(Engine& e, const InclusiveRect& area);
+
+// Argument helpers of the scene and effect commands. optionalComma steps over a ',' after
+// blanks and says whether one was there (an optional argument follows). The checks refuse, with
+// a report, a picture name of more than kMaxPictureName bytes and a sprite number outside
+// 0..255; checkSpriteNumber returns the number.
+bool optionalComma(Engine& e);
+void checkPictureName(Engine& e, std::string_view name);
+int checkSpriteNumber(Engine& e, int n);
+
+// The scene's part of the start state: no background, standing pictures or sprites, filters
+// off, screen pictures black and shown, nothing dirty.
+void resetScene(Engine& e);
 
 }  // namespace tesmark

@@ -2,8 +2,8 @@
 // once per pass, and blocks no longer than `nextAnimationDeadline` so that cells still advance
 // on time while nothing else happens.
 //
-// The scene owns the sprites and standing pictures and fills these in; until it exists no
-// picture is animated: the tick does nothing and there is no deadline.
+// The animated pictures are the visible sprites and the standing pictures with more than one
+// cell, in loop modes 0 to 2, whose cell wait is not kCellWaitNever.
 #pragma once
 
 #include <cstdint>

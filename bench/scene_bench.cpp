@@ -1,0 +1,180 @@
+// Composition of the whole 800 x 600 scene (background, three standing pictures, 20 sprites in
+// mixed transparency modes), and one frame of the crossfade (10) and of the soft masked wipe
+// (18) at 800 x 600. Each run also times a memcpy of one screen (800 x 600 x 3 bytes) between
+// two other buffers; x_memcpy is the measured time over the memcpy's, in the same run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "engine/engine.h"
+#include "graphics/bmp.h"
+#include "graphics/effects.h"
+#include "graphics/scene.h"
+
+namespace {
+
+using namespace tesmark;
+namespace fs = std::filesystem;
+
+constexpr int kW = 800, kH = 600;
+constexpr size_t kScreenBytes = static_cast<size_t>(kW) * kH * 3;
+
+// A platform whose clock moves only by sleeps and that presents nothing: the engine's own work.
+class BenchPlatform final : public platform::Platform {
+ public:
+  uint32_t ticks() override { return clock; }
+  void sleep(uint32_t ms) override { clock += ms; }
+  void waitMessage(std::optional<uint32_t> deadline) override {
+    if (deadline) clock = *deadline;
+  }
+  bool peekMessage(platform::Message&, bool) override { return false; }
+  void postMessage(const platform::Message&) override {}
+  void discardMessages(std::initializer_list<uint32_t>) override {}
+  void setTimer(int, uint32_t) override {}
+  bool keyHeld(platform::Key) override { return false; }
+  void pointerPosition(int& x, int& y) override { x = y = 0; }
+  void setScreenSize(int, int) override {}
+  void showWindow() override {}
+  void present(const platform::PixelView&, const platform::Rect&) override { ++presents; }
+  void setCaption(const std::string&) override {}
+  void setFullScreen(bool) override {}
+  bool saveWindowPicture(const std::string&) override { return false; }
+  bool fullScreen() const override { return false; }
+  platform::Answer messageBox(const std::string&, const std::string&, platform::MessageBoxKind,
+                              platform::MessageBoxIcon) override {
+    return platform::Answer::Ok;
+  }
+  bool openWithDesktop(const std::string&) override { return false; }
+  bool startProcess(const std::string&, bool) override { return false; }
+  bool childRunning() override { return false; }
+  void* loadModule(const std::string&) override { return nullptr; }
+  void* moduleSymbol(void*, const char*) override { return nullptr; }
+  void unloadModule(void*) override {}
+  uint32_t clock = 0;
+  int presents = 0;
+};
+
+void fillNoise(Surface& s, uint32_t seed) {
+  for (int y = 0; y < s.picture.height; ++y) {
+    uint8_t* row = s.picture.row(y);
+    for (int i = 0; i < s.picture.width * 3; ++i) {
+      seed = seed * 1103515245 + 12345;
+      row[i] = static_cast<uint8_t>(seed >> 16);
+    }
+  }
+}
+
+Surface picture(int w, int h, uint32_t seed) {
+  Surface s;
+  s.createPicture(w, h, 24);
+  fillNoise(s, seed);
+  return s;
+}
+
+// An engine with an 800 x 600 screen whose game folder holds the wipe mask.
+struct Rig {
+  Rig() : dir(makeDir()), e(platform, options()) {
+    e.screenWidth = kW;
+    e.screenHeight = kH;
+    createScreen(e);
+  }
+  ~Rig() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  static fs::path makeDir() {
+    std::string tmpl = (fs::temp_directory_path() / "tesmark-bench-XXXXXX").string();
+    return mkdtemp(tmpl.data());
+  }
+  EngineOptions options() {
+    EngineOptions o;
+    o.gameDir = dir;
+    return o;
+  }
+  fs::path dir;
+  BenchPlatform platform;
+  Engine e;
+};
+
+// Background, three standing pictures and 20 sprites: opaque, keyed by a corner, masked and
+// translucent, spread over the screen.
+void buildScene(Rig& rig) {
+  ScreenSurfaces& s = rig.e.surfaces;
+  Scene& sc = rig.e.scene;
+  s.bgSurface = picture(kW, kH, 1);
+  for (int k = 0; k < 3; ++k) {
+    s.standSurface[k] = picture(300, 500, 10 + k);
+    s.standSurface[k].transparency = Transparency::LeftUp;
+    sc.stand[k] = {"stand", 250 * k - 50, 100};
+  }
+  for (int i = 0; i < 20; ++i) {
+    const int n = i * 12;
+    const bool masked = i % 4 == 2;
+    Surface& sp = s.spriteSurface[n];
+    sp = picture(masked ? 240 : 120, 90, 100 + i);
+    sp.transparency = i % 4 == 0 ? Transparency::Copy : i % 4 == 1 ? Transparency::LeftUp
+                    : masked ? Transparency::Alpha : Transparency::Keyed;
+    if (i % 5 == 0) sp.alpha = 160;
+    sc.sprites[n] = {"sprite", (i * 137) % (kW - 100), (i * 71) % (kH - 80), 1};
+  }
+}
+
+// `work` returns how many frames it ran; the time counted is that of one.
+template <typename F>
+void againstMemcpy(benchmark::State& state, F work) {
+  std::vector<uint8_t> from(kScreenBytes, 1), to(kScreenBytes, 2);
+  double workSeconds = 0, copySeconds = 0;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    std::memcpy(to.data(), from.data(), kScreenBytes);
+    benchmark::ClobberMemory();
+    const auto t1 = Clock::now();
+    const double frames = work();
+    benchmark::ClobberMemory();
+    const auto t2 = Clock::now();
+    const double seconds = std::chrono::duration<double>(t2 - t1).count() / frames;
+    copySeconds += std::chrono::duration<double>(t1 - t0).count();
+    workSeconds += seconds;
+    state.SetIterationTime(seconds);
+  }
+  benchmark::DoNotOptimize(to.data());
+  state.counters["x_memcpy"] = copySeconds > 0 ? workSeconds / copySeconds : 0;
+}
+
+void composeBench(benchmark::State& state) {
+  Rig rig;
+  buildScene(rig);
+  againstMemcpy(state, [&] {
+    composeScene(rig.e, std::nullopt);
+    return 1.0;
+  });
+}
+
+// Runs the whole effect over a long duration and reports the time of one of its frames.
+void effectFrameBench(benchmark::State& state, int number) {
+  Rig rig;
+  Surface mask = picture(64, 64, 7);
+  const std::vector<uint8_t> bytes = encodeBmpFile(mask.picture);
+  std::ofstream(rig.dir / "mask.bmp", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  fillNoise(rig.e.surfaces.sceneSurface, 3);
+  fillNoise(rig.e.surfaces.screenSurface, 5);
+  rig.e.effects.blank = 0;
+  // The blends cost the same whatever the pixels, so later runs may fade the scene into itself.
+  againstMemcpy(state, [&] {
+    rig.platform.presents = 0;
+    runEffect(rig.e, number, 5000, "mask.bmp", std::nullopt);
+    return static_cast<double>(rig.platform.presents - 1);  // less the common end
+  });
+}
+
+BENCHMARK(composeBench)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(effectFrameBench, crossfade10, 10)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(4);
+BENCHMARK_CAPTURE(effectFrameBench, softWipe18, 18)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(4);
+
+}  // namespace
