@@ -472,3 +472,55 @@ TEST(ImageCommands, DefineBlockSettings) {
 
 }  // namespace
 }  // namespace tesmark::testing
+
+namespace tesmark::testing {
+namespace {
+
+// Whole games on the headless runner: the background picture reaches the window.
+RunResult runGameWith(const GameFolder& folder, const std::string& define,
+                      const std::string& body) {
+  folder.write("0.txt", "*define\n" + define + "game\n*start\n" + body + "\nend\n");
+  return runGameHeadless(folder, "");
+}
+
+std::string raw(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+void expectWindowQuadrants(const RunResult& r, int tolerance) {
+  const platform::PixelView w = r.headless->windowPicture();
+  ASSERT_EQ(w.width, 640);
+  for (int y = 0; y < 480; y += 7) {
+    for (int x = 0; x < 640; x += 7) {
+      const Bgr want = quadrantColour(x, y, 640, 480);
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_LE(std::abs(w.row(y)[3 * x + c] - want[c]), tolerance) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(ImageLoaderGames, BackgroundsFromArchiveAndJpegMode) {
+  GameFolder archived;
+  archived.write("arc.tma",
+                 raw(*buildTmaArchive({bitmapDeltaEntry("bg\\title.bmp", quadrants(640, 480))})),
+                 true);
+  RunResult a = runGameWith(archived, "tma\n", "bg \"BG/Title.bmp\",1");
+  ASSERT_EQ(a.status, 0) << a.errorReport;
+  expectWindowQuadrants(a, 0);
+
+  GameFolder jpeg;
+  jpeg.write("title.jpg", raw(jpegOf(quadrants(640, 480))), true);
+  RunResult j = runGameWith(jpeg, "jpegmode\n", "bg \"title.bmp\",1");
+  ASSERT_EQ(j.status, 0) << j.errorReport;
+  expectWindowQuadrants(j, 12);
+
+  GameFolder missing;
+  RunResult m = runGameWith(missing, "noloaderror\n", "bg \"title.bmp\",1\nmov %0,1");
+  ASSERT_EQ(m.status, 0) << m.errorReport;
+  EXPECT_EQ(m.num(0), 1);  // the script went on
+  RunResult reported = runGameWith(missing, "", "bg \"title.bmp\",1");
+  EXPECT_EQ(reported.status, 1);
+  EXPECT_EQ(reported.errorMessage, "ファイルtitle.bmpを開けません。");
+}
+
+}  // namespace
+}  // namespace tesmark::testing
