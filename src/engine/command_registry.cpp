@@ -16,6 +16,8 @@ void registerAllCommands(CommandTable& table) {
   table.add(textCommands());
   table.add(clickWaitCommands());
   table.add(lookbackCommands());
+  table.add(imageCommands());
+  table.add(resourceCommands());
 }
 
 }  // namespace tesmark

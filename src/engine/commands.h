@@ -53,5 +53,7 @@ std::span<const CommandSpec> effectCommands();
 std::span<const CommandSpec> textCommands();
 std::span<const CommandSpec> clickWaitCommands();
 std::span<const CommandSpec> lookbackCommands();
+std::span<const CommandSpec> imageCommands();     // graphics/image_loader.cpp
+std::span<const CommandSpec> resourceCommands();  // resources/resolve.cpp
 
 }  // namespace tesmark

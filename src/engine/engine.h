@@ -22,6 +22,7 @@
 #include "interaction/traps.h"
 #include "platform/platform.h"
 #include "text/text_state.h"
+#include "resources/resolve.h"
 
 namespace tesmark {
 
@@ -96,6 +97,7 @@ struct Engine {
   Scene scene;
   EffectState effects;
   ImageSettings images;
+  ResourceState resources;
   Traps traps;
   TextState text;
   uint32_t timerBase = 0;  // the clock at the last `resettimer` (0 before the first)

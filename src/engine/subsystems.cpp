@@ -7,6 +7,7 @@ namespace tesmark {
 void resetSubsystemCycleSettings(Engine& e) {
   resetEffectCycleSettings(e.effects);
   resetTextCycleSettings(e);
+  resetLoaderCycleSettings(e);
 }
 
 void createScreen(Engine& e) {

@@ -147,20 +147,20 @@ void linkcolorCommand(Engine& e) {
   e.text.linkColour = Rgb{static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[2])};
 }
 
+// The font of text pictures (`:s` tags); the spacings are stored added to the size.
 void spfontCommand(Engine& e) {
-  TextState& t = e.text;
-  t.spFace = readString(e);
+  TextPictureFont& f = e.images.spriteFont;
+  f.faceSjis = readString(e);
   int n[6];
   for (int& v : n) {
     expectComma(e);
     v = readNumber(e);
   }
-  t.spWidth = n[0];
-  t.spHeight = n[1];
-  t.spPitchX = n[0] + n[2];
-  t.spPitchY = n[1] + n[3];
-  t.spBold = n[4];
-  t.spShadow = n[5];
+  f.width = n[0];
+  f.height = n[1];
+  f.pitch = n[0] + n[2];
+  f.bold = n[4] != 0;
+  f.shadow = n[5] != 0;
 }
 
 void storePair(Engine& e, std::string_view message, int x, int y) {

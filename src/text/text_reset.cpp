@@ -27,9 +27,6 @@ void resetTextCycleSettings(Engine& e) {
   t.menuSpeed = 1;
   t.linkColour = Rgb{255, 255, 64};
   t.eraseMode = 1;
-  t.spFace = t.defaultFace;
-  t.spWidth = t.spHeight = t.spPitchX = t.spPitchY = 26;
-  t.spBold = t.spShadow = 1;
   t.clickstr.clear();
   t.clickstrLines = 0;
   t.clickVoice = {};

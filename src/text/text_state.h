@@ -99,8 +99,6 @@ struct TextState {
   std::unique_ptr<GlyphCache> glyphs;
 
   // `spfont`: the font of text pictures.
-  std::string spFace;
-  int spWidth = 26, spHeight = 26, spPitchX = 26, spPitchY = 26, spBold = 1, spShadow = 1;
 
   // Click waits.
   std::array<ClickCursor, 2> cursors;

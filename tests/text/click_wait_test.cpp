@@ -107,7 +107,8 @@ TEST(Clickstr, PageWaitOnTheLastLines) {
 }
 
 TEST(ClickWait, CursorIsDrawnAndTheScreenRestored) {
-  // A green 8 x 4 cursor picture, drawn 30 pixels right of where the next cell would go.
+  // A green 8 x 4 cursor picture (opaque: a plain tag would key out its top-left colour), drawn
+  // 30 pixels right of where the next cell would go.
   GameFolder folder;
   std::string bmp;
   {
@@ -117,7 +118,7 @@ TEST(ClickWait, CursorIsDrawnAndTheScreenRestored) {
     std::string path = (folder.dir / "cur.bmp").string();
     ASSERT_TRUE(s.saveBmpFile(path));
   }
-  folder.write("0.txt", textGame("setcursor 0,\"cur.bmp\",30,0\n!s0あ@\nmov %0,1"));
+  folder.write("0.txt", textGame("setcursor 0,\":c;cur.bmp\",30,0\n!s0あ@\nmov %0,1"));
   const std::string during = (folder.dir / "during.bmp").string();
   RunResult r = runTextGame(folder, "3000 shot " + during + "\n4000 click 5 5\n", {});
   ASSERT_EQ(r.status, 0) << r.errorMessage;
