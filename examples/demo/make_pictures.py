@@ -26,6 +26,11 @@ class Picture:
             p = self.pixels[y * self.width + x]
             if alpha >= 1.0:
                 p[0], p[1], p[2] = rgb
+            elif tuple(p) == KEY:
+                # Nothing to blend with on the transparent colour: a soft edge there would leave
+                # a magenta fringe on screen, so the pixel is either drawn or left transparent.
+                if alpha >= 0.5:
+                    p[0], p[1], p[2] = rgb
             else:
                 for i in range(3):
                     p[i] = int(p[i] * (1 - alpha) + rgb[i] * alpha + 0.5)

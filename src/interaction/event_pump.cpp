@@ -36,6 +36,9 @@ void drainClickMessages(Engine& e) {
 
 void waitForNextPass(Engine& e, std::optional<uint32_t> deadline) {
   std::optional<uint32_t> wake = nextAnimationDeadline(e);
+  // A cell already due is the tick's to serve; a loop that does not tick (the lookback, the
+  // Esc release) must not wake for it again and again without the clock moving.
+  if (wake && timeReached(e.platform.ticks(), *wake)) wake.reset();
   if (deadline && (!wake || timeReached(*wake, *deadline))) wake = deadline;
   e.platform.waitMessage(wake);
 }
