@@ -18,14 +18,6 @@ inline __attribute__((always_inline)) void inBlocks(size_t n, F f) {
   for (; i < n; ++i) f(i);
 }
 
-// M[s][o] + M[d][255 - o] in 16-bit lanes.
-inline uint8_t mix(unsigned s, unsigned o, unsigned d) {
-  uint16_t x = static_cast<uint16_t>(s * o);
-  uint16_t y = static_cast<uint16_t>(d * (255 - o));
-  x = static_cast<uint16_t>(x + 1 + (x >> 8));
-  y = static_cast<uint16_t>(y + 1 + (y >> 8));
-  return static_cast<uint8_t>((x >> 8) + (y >> 8));
-}
 
 inline uint32_t load32(const uint8_t* p) {
   uint32_t v;

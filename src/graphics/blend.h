@@ -10,6 +10,15 @@ namespace tesmark::blend {
 // floor(x / 255) for x = a * b with bytes a, b: exact for every pair, no division.
 constexpr unsigned div255(unsigned x) { return (x + 1 + (x >> 8)) >> 8; }
 
+// M[s][o] + M[d][255 - o], exactly, in 16-bit lanes so that loops over it vectorise.
+inline uint8_t mix(unsigned s, unsigned o, unsigned d) {
+  uint16_t x = static_cast<uint16_t>(s * o);
+  uint16_t y = static_cast<uint16_t>(d * (255 - o));
+  x = static_cast<uint16_t>(x + 1 + (x >> 8));
+  y = static_cast<uint16_t>(y + 1 + (y >> 8));
+  return static_cast<uint8_t>((x >> 8) + (y >> 8));
+}
+
 // d[i] = M[d[i]][255 - a] + M[s[i]][a], a in 0..255.
 void blendConst(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n, unsigned a);
 

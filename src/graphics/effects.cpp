@@ -13,6 +13,7 @@
 
 #include "engine/engine.h"
 #include "engine/errors.h"
+#include "graphics/blend.h"
 #include "graphics/image_loader.h"
 #include "graphics/scene.h"
 #include "interaction/event_pump.h"
@@ -20,16 +21,9 @@
 namespace tesmark {
 namespace {
 
-// M[s][o] + M[d][255 - o], exactly, in 16-bit lanes: the arithmetic of blend's kernels, fused
-// here into single passes (the kernels chained with a copy and a select cost about 1.6 times
-// as much per frame).
-inline uint8_t mix(unsigned s, unsigned o, unsigned d) {
-  uint16_t x = static_cast<uint16_t>(s * o);
-  uint16_t y = static_cast<uint16_t>(d * (255 - o));
-  x = static_cast<uint16_t>(x + 1 + (x >> 8));
-  y = static_cast<uint16_t>(y + 1 + (y >> 8));
-  return static_cast<uint8_t>((x >> 8) + (y >> 8));
-}
+// The effect loops use blend's per-byte `mix`, fused here into single passes (the kernels
+// chained with a copy and a select cost about 1.6 times as much per frame).
+using blend::mix;
 
 // The loops below run in blocks of 32 bytes: at -O2 the compiler vectorises only loops whose
 // trip count is a known multiple of the vector width.

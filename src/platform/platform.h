@@ -58,6 +58,53 @@ struct Message {
 enum class Key { Ctrl, Alt, Shift, Esc, Up, Down, Left, Right, PageUp, PageDown, Enter, Space,
                  LeftButton, RightButton };
 
+// Virtual-key codes carried in wParam of kMsgKeyDown, kMsgKeyUp and kMsgSysKeyUp: the values of
+// the system the scripts were written for, so the accelerator and the scripts' world agree.
+enum VirtualKey : int {
+  kVkLeftButton = 0x01,
+  kVkRightButton = 0x02,
+  kVkBack = 0x08,
+  kVkTab = 0x09,
+  kVkReturn = 0x0D,
+  kVkShift = 0x10,
+  kVkControl = 0x11,
+  kVkMenu = 0x12,
+  kVkEscape = 0x1B,
+  kVkSpace = 0x20,
+  kVkPrior = 0x21,
+  kVkNext = 0x22,
+  kVkEnd = 0x23,
+  kVkHome = 0x24,
+  kVkLeft = 0x25,
+  kVkUp = 0x26,
+  kVkRight = 0x27,
+  kVkDown = 0x28,
+  kVkInsert = 0x2D,
+  kVkDelete = 0x2E,
+  kVkF1 = 0x70,
+};
+
+// The virtual-key code of a polled key.
+constexpr int64_t virtualKeyCode(Key key) {
+  switch (key) {
+    case Key::Ctrl: return kVkControl;
+    case Key::Alt: return kVkMenu;
+    case Key::Shift: return kVkShift;
+    case Key::Esc: return kVkEscape;
+    case Key::Up: return kVkUp;
+    case Key::Down: return kVkDown;
+    case Key::Left: return kVkLeft;
+    case Key::Right: return kVkRight;
+    case Key::PageUp: return kVkPrior;
+    case Key::PageDown: return kVkNext;
+    case Key::Enter: return kVkReturn;
+    case Key::Space: return kVkSpace;
+    case Key::LeftButton: return kVkLeftButton;
+    case Key::RightButton: return kVkRightButton;
+  }
+  return 0;
+}
+
 // A read-only view of a 24-bit picture in the engine's layout: BGR, rows padded to 4 bytes,
 // stored bottom-up (row 0 in memory is the bottom row of the picture).
 struct PixelView {

@@ -27,26 +27,6 @@ void printToStderr(const std::string& title, const std::string& text) {
 
 }  // namespace
 
-int64_t virtualKeyCode(Key key) {
-  switch (key) {
-    case Key::Ctrl: return 0x11;
-    case Key::Alt: return 0x12;
-    case Key::Shift: return 0x10;
-    case Key::Esc: return 0x1B;
-    case Key::Up: return 0x26;
-    case Key::Down: return 0x28;
-    case Key::Left: return 0x25;
-    case Key::Right: return 0x27;
-    case Key::PageUp: return 0x21;
-    case Key::PageDown: return 0x22;
-    case Key::Enter: return 0x0D;
-    case Key::Space: return 0x20;
-    case Key::LeftButton: return 0x01;
-    case Key::RightButton: return 0x02;
-  }
-  return 0;
-}
-
 HeadlessPlatform::HeadlessPlatform(std::vector<HeadlessEvent> events, uint32_t untilMs)
     : events_(std::move(events)), untilMs_(untilMs) {
   // A window exists from the start in the engine's default size; the engine resizes it.

@@ -20,11 +20,6 @@ struct HeadlessOptions {
   uint32_t untilMs = 600000;     // the run stops (status 3) when the clock reaches it
 };
 
-// The key codes carried in wParam of kMsgKeyDown / kMsgKeyUp: the virtual-key numbers of the
-// scripts' world (Ctrl 0x11, Alt 0x12, Shift 0x10, Esc 0x1B, Left 0x25, Up 0x26, Right 0x27,
-// Down 0x28, PageUp 0x21, PageDown 0x22, Enter 0x0D, Space 0x20, left button 0x01, right 0x02).
-int64_t virtualKeyCode(Key key);
-
 // How the backend moves through time:
 // - The clock starts at 0. Events become queued messages, in file order, as the clock reaches
 //   their time, during sleeps as well as waits. A `shot` writes the window picture (what was

@@ -9,30 +9,6 @@
 
 namespace tesmark::platform::sdl {
 
-// Virtual-key codes carried in wParam of kMsgKeyDown, kMsgKeyUp and kMsgSysKeyUp: the values
-// of the system the scripts were written for, so the accelerator and the scripts' world agree.
-enum VirtualKey : int {
-  kVkBack = 0x08,
-  kVkTab = 0x09,
-  kVkReturn = 0x0D,
-  kVkShift = 0x10,
-  kVkControl = 0x11,
-  kVkMenu = 0x12,
-  kVkEscape = 0x1B,
-  kVkSpace = 0x20,
-  kVkPrior = 0x21,
-  kVkNext = 0x22,
-  kVkEnd = 0x23,
-  kVkHome = 0x24,
-  kVkLeft = 0x25,
-  kVkUp = 0x26,
-  kVkRight = 0x27,
-  kVkDown = 0x28,
-  kVkInsert = 0x2D,
-  kVkDelete = 0x2E,
-  kVkF1 = 0x70,
-};
-
 // lParam bits of key messages, as the accelerator step reads them.
 constexpr int64_t kKeyAltHeld = int64_t{1} << 29;
 constexpr int64_t kKeyWasDown = int64_t{1} << 30;  // a repeat, or any release
