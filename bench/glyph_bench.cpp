@@ -4,6 +4,8 @@
 // the page covers (23 x 16 x 24 x 24 x 3), measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include "memcpy_reference.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -58,26 +60,10 @@ GlyphRasterizer sharedRenderer() {
   };
 }
 
-// The fastest of many memcpys of the bytes a page of cells covers, in seconds.
-double memcpyReference() {
-  const size_t bytes = static_cast<size_t>(kCells) * kSize * kSize * 3;
-  std::vector<uint8_t> src(bytes, 1), dst(bytes);
-  double best = 1e9;
-  for (int rep = 0; rep < 200; ++rep) {
-    auto t0 = std::chrono::steady_clock::now();
-    std::memcpy(dst.data(), src.data(), bytes);
-    benchmark::DoNotOptimize(dst.data());
-    benchmark::ClobberMemory();
-    auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-  }
-  return best;
-}
-
 void report(benchmark::State& state, double seconds) {
   const double perPage = seconds / static_cast<double>(state.iterations());
   state.counters["us_per_glyph"] = perPage / kCells * 1e6;
-  state.counters["x_memcpy"] = perPage / memcpyReference();
+  state.counters["x_memcpy"] = perPage / fastestMemcpySeconds(static_cast<size_t>(kCells) * kSize * kSize * 3);
 }
 
 void BM_GlyphPageCold(benchmark::State& state) {

@@ -5,6 +5,8 @@
 // bytes the page covers (23 x 16 x 26 x 26 x 3), measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include "memcpy_reference.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -65,25 +67,10 @@ struct Typist {
   }
 };
 
-double memcpyReference() {
-  const size_t bytes = static_cast<size_t>(kCells) * kCellSize * kCellSize * 3;
-  std::vector<uint8_t> src(bytes, 1), dst(bytes);
-  double best = 1e9;
-  for (int rep = 0; rep < 200; ++rep) {
-    auto t0 = std::chrono::steady_clock::now();
-    std::memcpy(dst.data(), src.data(), bytes);
-    benchmark::DoNotOptimize(dst.data());
-    benchmark::ClobberMemory();
-    auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-  }
-  return best;
-}
-
 void report(benchmark::State& state, double seconds) {
   const double perPage = seconds / static_cast<double>(state.iterations());
   state.counters["us_per_cell"] = perPage / kCells * 1e6;
-  state.counters["x_memcpy"] = perPage / memcpyReference();
+  state.counters["x_memcpy"] = perPage / fastestMemcpySeconds(static_cast<size_t>(kCells) * kCellSize * kCellSize * 3);
 }
 
 void BM_TypePageCold(benchmark::State& state) {
