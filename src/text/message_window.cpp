@@ -457,7 +457,11 @@ void drawWindowBackground(Engine& e, int left, int top, int right, int bottom, S
   }
   for (int y = r.top; y <= lastY; ++y) {
     uint8_t* p = px.row(y) + static_cast<size_t>(r.left) * 3;
-    for (size_t i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(blend::div255(p[i] * tint[i]));
+    // In 16-bit lanes (the product and the rounding fit), so the loop vectorises.
+    for (size_t i = 0; i < bytes; ++i) {
+      uint16_t x = static_cast<uint16_t>(p[i] * tint[i]);
+      p[i] = static_cast<uint8_t>(static_cast<uint16_t>(x + 1 + (x >> 8)) >> 8);
+    }
   }
 }
 
