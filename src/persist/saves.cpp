@@ -1,6 +1,7 @@
 #include "persist/saves.h"
 
 #include "engine/engine.h"
+#include "text/read_marks.h"
 
 namespace tesmark {
 
@@ -8,6 +9,9 @@ void takeSaveSnapshot(Engine& e) {}
 void saveErrorSlot(Engine& e) {}
 bool loadGlobalVariables(Engine& e) { return false; }
 void loadLogs(Engine& e) { refreshLabelMarks(e); }
-void writeGlobalData(Engine& e) {}
+void writeGlobalData(Engine& e) {
+  // Of the global data files only the read marks exist so far.
+  writeReadMarks(e);
+}
 
 }  // namespace tesmark
