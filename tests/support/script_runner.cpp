@@ -48,11 +48,11 @@ void run(RunResult& r, platform::Platform& p, const GameFolder& folder,
   r.engine->textSink = nullptr;
 }
 
+}  // namespace
+
 std::string oneFileGame(const std::string& body, const std::string& define) {
   return "*define\n" + define + "game\n*start\n" + body + "\nend\n";
 }
-
-}  // namespace
 
 RunResult runGame(const GameFolder& folder, const std::function<void(Engine&)>& setup) {
   RunResult r;
@@ -67,10 +67,11 @@ RunResult runScript(const std::string& body, const std::string& define) {
   return runGame(folder);
 }
 
-RunResult runGameHeadless(const GameFolder& folder, const std::string& events, uint32_t untilMs) {
+RunResult runGameHeadless(const GameFolder& folder, const std::string& events, uint32_t untilMs,
+                          const std::function<void(Engine&)>& setup) {
   RunResult r;
   r.headless = std::make_unique<platform::HeadlessPlatform>(platform::parseEvents(events, "events"), untilMs);
-  run(r, *r.headless, folder, {});
+  run(r, *r.headless, folder, setup);
   return r;
 }
 

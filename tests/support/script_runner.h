@@ -40,12 +40,16 @@ struct RunResult {
 // before it starts.
 RunResult runGame(const GameFolder& folder, const std::function<void(Engine&)>& setup = {});
 
-// Runs a one-file game: "*define\n<define>game\n*start\n<body>" with "end" appended.
+// The text of a one-file game: "*define\n<define>game\n*start\n<body>" with "end" appended.
+std::string oneFileGame(const std::string& body, const std::string& define = "");
+
+// Runs a one-file game.
 RunResult runScript(const std::string& body, const std::string& define = "");
 
 // The same on the headless backend, with its virtual clock and the events file text `events`;
 // the run stops with status 3 when the clock reaches `untilMs`.
-RunResult runGameHeadless(const GameFolder& folder, const std::string& events, uint32_t untilMs = 600000);
+RunResult runGameHeadless(const GameFolder& folder, const std::string& events, uint32_t untilMs = 600000,
+                          const std::function<void(Engine&)>& setup = {});
 RunResult runScriptHeadless(const std::string& body, const std::string& events, const std::string& define = "",
                             uint32_t untilMs = 600000);
 

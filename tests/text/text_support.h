@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "engine/errors.h"
 #include "support/script_runner.h"
 
 namespace tesmark::testing {
@@ -16,31 +15,17 @@ using LineHook = std::function<void(Engine&, std::string_view)>;
 // runGameHeadless with `hook` called on each text line as it reaches the message window.
 inline RunResult runTextGame(const GameFolder& folder, const std::string& events, const LineHook& hook,
                              uint32_t untilMs = 600000) {
-  RunResult r;
-  r.headless = std::make_unique<platform::HeadlessPlatform>(platform::parseEvents(events, "events"), untilMs);
-  EngineOptions options;
-  options.gameDir = folder.dir;
-  r.engine = std::make_unique<Engine>(*r.headless, options);
-  Engine& e = *r.engine;
-  e.textSink = [&](std::string_view line) {
-    r.lines.push_back(platform::sjisToUtf8(line));
-    if (hook) hook(e, line);
-  };
-  try {
-    engineMain(e);
-  } catch (const ScriptError& error) {
-    r.status = 1;
-    r.errorTitle = platform::sjisToUtf8(error.title);
-    r.errorMessage = platform::sjisToUtf8(error.message);
-  } catch (const platform::RunStopped& stop) {
-    r.status = stop.exitStatus;
-  }
-  e.textSink = nullptr;
-  return r;
+  return runGameHeadless(folder, events, untilMs, [hook](Engine& e) {
+    if (!hook) return;
+    e.textSink = [&e, hook, record = e.textSink](std::string_view line) {
+      record(line);
+      hook(e, line);
+    };
+  });
 }
 
 inline std::string textGame(const std::string& body, const std::string& define = "") {
-  return "*define\n" + define + "game\n*start\n" + body + "\nend\n";
+  return oneFileGame(body, define);
 }
 
 inline RunResult runText(const std::string& body, const std::string& events = "", const std::string& define = "",
