@@ -18,12 +18,36 @@ int strideFor(int width) { return (width * 3 + 3) & ~3; }
   throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
 }
 
+// Whether an OpenGL renderer's driver rasterises on the processor (Mesa's llvmpipe, softpipe,
+// swrast).
+bool drawsWithSoftwareGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return false;
+  const unsigned char* name = getString(0x1F01);  // GL_RENDERER
+  if (!name) return false;
+  const std::string driver(reinterpret_cast<const char*>(name));
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+    if (driver.find(soft) != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Window::Window() {
   window_ = SDL_CreateWindow("", kWindowX, kWindowY, width_, height_, SDL_WINDOW_HIDDEN);
   if (!window_) fail("cannot create the window");
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ && drawsWithSoftwareGl(renderer_)) {
+    // OpenGL emulated on the processor (as under Xvfb or without a GPU driver) costs about ten
+    // times the processor time of SDL's own software renderer for the same frames.
+    SDL_DestroyRenderer(renderer_);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) {
     SDL_DestroyWindow(window_);
