@@ -1,5 +1,7 @@
 #include "graphics/image_tags.h"
 
+#include <algorithm>
+
 #include <limits>
 
 namespace tesmark {
@@ -54,6 +56,9 @@ bool parseCells(std::string_view tag, size_t& pos, ImageTag& t) {
     }
   } else {
     t.cellWait = readTagNumber(tag, pos);
+    // A written wait of -1 would read as the per-cell list's marker; a negative wait advances
+    // at once, as 0 does.
+    if (t.cellWait == kCellWaitList) t.cellWait = 0;
   }
   if (!skipPastComma(tag, pos)) return false;
   t.loopMode = readTagNumber(tag, pos);

@@ -81,6 +81,7 @@ TEST(ImageTag, FieldsOfEachPrefix) {
       {":c;bg.bmp", Transparency::Copy, 1, 0, 0, {}, "bg.bmp"},
       {":c/2,100,3;x.bmp", Transparency::Copy, 2, kCellWaitNever, 3, {}, "x.bmp"},
       {":r/ 2 , -5 ,1;x.bmp", Transparency::RightUp, 2, -5, 1, {}, "x.bmp"},
+      {":r/2,-1,1;x.bmp", Transparency::RightUp, 2, 0, 1, {}, "x.bmp"},  // -1 is no list of waits
       {": \tc;x.bmp", Transparency::Copy, 1, 0, 0, {}, "x.bmp"},
       {":x;a.bmp", std::nullopt, 1, 0, 0, {}, "a.bmp"},  // not a prefix letter
       {":x/2,50,0;a.bmp", std::nullopt, 2, 50, 0, {}, "a.bmp"},
