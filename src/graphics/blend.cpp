@@ -96,13 +96,13 @@ void maskOpacity(uint8_t* __restrict out, const uint8_t* __restrict mask, size_t
     const size_t bytes = 3 * std::min(kRun, n - p0);
     const uint8_t* m = mask + 3 * p0;
     uint8_t* o = out + 3 * p0;
-    const uint8_t* b = blue + 2;
+    // Byte i of the run is blue[i + 2]; its two predecessors are blue[i + 1] and blue[i].
     inBlocks(bytes, [&](size_t i) { blue[i + 2] = m[i] & kFirstOfPixel[i]; });
     if (alpha < 0) {
-      inBlocks(bytes, [&](size_t i) { o[i] = static_cast<uint8_t>(~(b[i] | b[i - 1] | b[i - 2])); });
+      inBlocks(bytes, [&](size_t i) { o[i] = static_cast<uint8_t>(~(blue[i + 2] | blue[i + 1] | blue[i])); });
     } else {
       inBlocks(bytes, [&](size_t i) {
-        uint16_t x = static_cast<uint16_t>(static_cast<uint8_t>(~(b[i] | b[i - 1] | b[i - 2])) * a);
+        uint16_t x = static_cast<uint16_t>(static_cast<uint8_t>(~(blue[i + 2] | blue[i + 1] | blue[i])) * a);
         x = static_cast<uint16_t>(x + 1 + (x >> 8));
         o[i] = static_cast<uint8_t>(x >> 8);
       });
