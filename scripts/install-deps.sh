@@ -12,7 +12,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libimgui-dev
   clang-14 libclang-rt-14-dev
-  xvfb xauth xdotool imagemagick xfonts-base
+  xvfb xauth xdotool x11-utils imagemagick xfonts-base
 )
 
 missing=()
