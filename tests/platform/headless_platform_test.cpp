@@ -7,6 +7,7 @@
 
 #include "platform/bmp_file.h"
 #include "platform/headless/headless_platform.h"
+#include "support/script_runner.h"
 
 namespace tesmark::platform {
 namespace {
@@ -52,13 +53,6 @@ struct Picture {
 
 class HeadlessFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tesmark-headless-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   // The bytes writeBmp24 gives for `picture`, to compare a shot with.
   std::vector<uint8_t> bmpOf(const PixelView& picture) {
@@ -66,7 +60,8 @@ class HeadlessFiles : public ::testing::Test {
     EXPECT_TRUE(writeBmp24(reference, picture));
     return fileBytes(reference);
   }
-  std::filesystem::path dir_;
+  tesmark::testing::GameFolder folder_;  // a private temporary folder, removed after the test
+  const std::filesystem::path& dir_ = folder_.dir;
 };
 
 TEST(HeadlessInput, ClicksBecomeMoveDownUpAtTheirPosition) {

@@ -14,6 +14,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix_services.h"
+#include "support/script_runner.h"
 
 namespace tesmark::platform {
 namespace {
@@ -30,14 +31,8 @@ bool eventually(const std::function<bool()>& done) {
 
 class PosixFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tesmark-posix-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  tesmark::testing::GameFolder folder_;  // a private temporary folder, removed after the test
+  const std::filesystem::path& dir_ = folder_.dir;
 };
 
 TEST(PosixSignals, AStartedProgramReleasesOrQuitsThroughItsSignal) {
