@@ -11,8 +11,8 @@
 #include "engine/labels.h"
 #include "engine/readers.h"
 #include "graphics/image_loader.h"
-#include "interaction/animation.h"
 #include "interaction/event_pump.h"
+#include "interaction/wait_loop.h"
 #include "persist/saves.h"
 #include "text/lookback.h"
 #include "text/message_window.h"
@@ -24,10 +24,6 @@ namespace {
 constexpr std::string_view kDefaultCursor[2] = {":l/3,160,2;cursor0.bmp", ":l/3,160,2;cursor1.bmp"};
 constexpr uint32_t kGlobalWriteAfterMs = 1000;
 constexpr uint32_t kVoicePollMs = 10;
-
-void earliest(std::optional<uint32_t>& wake, uint32_t at, uint32_t now) {
-  if (!wake || static_cast<int32_t>(at - now) < static_cast<int32_t>(*wake - now)) wake = at;
-}
 
 // The cursor on the screen during a wait: the screen under it saved, its cells advanced.
 class CursorView {
@@ -140,81 +136,87 @@ ClickWaitEnd clickWait(Engine& e, int kind, bool rightClickMenu) {
   CursorView cursor(e, kind);
   const uint32_t start = e.platform.ticks();
   bool globalWritten = false;
-  auto finish = [&] {
-    if (!in.skipMode) {
-      const std::string& voice = t.clickVoice[kind == 2 ? 1 : 0];
-      if (!voice.empty()) playInterfaceSound(e, voice);
+  ClickWaitEnd end = ClickWaitEnd::Finished;
+  const bool autoclick = t.autoclickTime > 0;
+  WaitSpec spec;
+  spec.beforePump = [&](WaitPass& p) {
+    if (e.run.resetRequested) {
+      end = ClickWaitEnd::Interrupted;
+      return true;
     }
-    cursor.restore();
-    t.activeCursor = 0;
-    return ClickWaitEnd::Finished;
-  };
-  auto interrupted = [&] {
-    cursor.restore();
-    t.activeCursor = 0;
-    return ClickWaitEnd::Interrupted;
-  };
-  for (;;) {
-    if (e.run.resetRequested) return interrupted();
-    uint32_t now = e.platform.ticks();
+    const uint32_t now = p.now();
     if (!globalWritten && now - start > kGlobalWriteAfterMs) {
       globalWritten = true;
       writeGlobalData(e);
       writeReadMarks(e);
     }
-    std::optional<uint32_t> wake;
     if (in.autoMode) {
       const uint32_t deadline = autoDeadline(e, start);
       if (e.platform.wavePlaying()) {
-        earliest(wake, now + kVoicePollMs, now);
+        p.wakeBy(now + kVoicePollMs);
       } else if (timeReached(now, deadline)) {
-        if (!e.platform.channelPlaying(0)) return finish();
-        earliest(wake, now + kVoicePollMs, now);
+        if (!e.platform.channelPlaying(0)) return true;
+        p.wakeBy(now + kVoicePollMs);
       } else {
-        earliest(wake, deadline, now);
+        p.wakeBy(deadline);
       }
     }
-    const bool autoclick = t.autoclickTime > 0;
     if (autoclick) {
       const uint32_t deadline = start + static_cast<uint32_t>(t.autoclickTime);
-      if (timeReached(now, deadline)) return finish();
-      earliest(wake, deadline, now);
+      if (timeReached(now, deadline)) return true;
+      p.wakeBy(deadline);
     }
-    const bool pumped = pumpOneMessage(e);
+    return false;
+  };
+  spec.afterPump = [&](WaitPass& p) {
     if (!autoclick) {
-      if (in.leftClicked) {
+      if (in.leftClicked || ctrlSkipHeld(e)) {
         in.leftClicked = false;
-        return finish();
+        return true;
       }
-      if (ctrlSkipHeld(e)) {
-        in.leftClicked = false;
-        return finish();
-      }
-      if (in.skipMode) return finish();
+      if (in.skipMode) return true;
       if (rightClickMenu && (in.rightClicked || keyHeld(e, platform::Key::Esc))) {
         waitForEscRelease(e);
         in.rightClicked = false;
         // The right-click menu of the system screens opens here; what it did decides whether
         // the wait goes on.
-        if (e.run.subroutineEntered || e.run.titleRequested || e.run.gameLoaded) return interrupted();
+        if (e.run.subroutineEntered || e.run.titleRequested || e.run.gameLoaded) {
+          end = ClickWaitEnd::Interrupted;
+          return true;
+        }
       } else if (!rightClickMenu) {
         in.rightClicked = false;
       }
     }
-    if (pumped && in.lastMessage == platform::kMsgMouseWheel && in.pointerX > 0) showLookback(e);
-    animationTick(e);
-    now = e.platform.ticks();
-    cursor.tick(now);
-    if (std::optional<uint32_t> next = cursor.nextAdvance()) earliest(wake, *next, now);
-    if (!globalWritten) earliest(wake, start + kGlobalWriteAfterMs + 1, now);
-    waitForNextPass(e, wake);
+    if (p.message() == platform::kMsgMouseWheel && in.pointerX > 0) showLookback(e);
+    return false;
+  };
+  spec.afterTick = [&](WaitPass& p) {
+    cursor.tick(p.now());
+    if (std::optional<uint32_t> next = cursor.nextAdvance()) p.wakeBy(*next);
+    if (!globalWritten) p.wakeBy(start + kGlobalWriteAfterMs + 1);
+    return false;
+  };
+  runWait(e, spec);
+  if (end == ClickWaitEnd::Finished && !in.skipMode) {
+    const std::string& voice = t.clickVoice[kind == 2 ? 1 : 0];
+    if (!voice.empty()) playInterfaceSound(e, voice);
   }
+  cursor.restore();
+  t.activeCursor = 0;
+  return end;
 }
 
 void waitForEscRelease(Engine& e) {
-  while (keyHeld(e, platform::Key::Esc)) {
-    if (!pumpOneMessage(e)) waitForNextPass(e, e.platform.ticks() + kVoicePollMs);
-  }
+  WaitSpec spec;
+  spec.tickAnimations = false;
+  spec.beforePump = [&](WaitPass&) { return !keyHeld(e, platform::Key::Esc); };
+  spec.afterPump = [&](WaitPass& p) {
+    if (!keyHeld(e, platform::Key::Esc)) return true;
+    p.wakeBy(p.now() + kVoicePollMs);
+    return false;
+  };
+  runWait(e, spec);
 }
 
 int clickstrWait(Engine& e, std::string_view cell, std::string_view rest, bool suppressed) {

@@ -11,8 +11,8 @@
 #include "graphics/blend.h"
 #include "graphics/effects.h"
 #include "graphics/scene.h"
-#include "interaction/animation.h"
 #include "interaction/event_pump.h"
+#include "interaction/wait_loop.h"
 #include "interaction/waits.h"
 #include "text/click_wait.h"
 #include "text/lookback.h"
@@ -102,18 +102,14 @@ void cellDelay(Engine& e, uint32_t start) {
   const int speed = t.window.textSpeed == -1 ? t.defaultSpeed[t.menuSpeed] : t.window.textSpeed;
   if (speed <= 0) return;
   const uint32_t deadline = start + static_cast<uint32_t>(speed) + 1;
-  while (!t.showRest && !e.input.skipMode && !timeReached(e.platform.ticks(), deadline)) {
-    if (pumpOneMessage(e) && e.input.lastMessage == platform::kMsgLButtonUp) {
-      t.showRest = true;
-      break;
-    }
-    if (ctrlSkipHeld(e)) {
-      t.showRest = true;
-      break;
-    }
-    animationTick(e);
-    waitForNextPass(e, deadline);
-  }
+  WaitSpec spec;
+  spec.deadline = deadline;
+  spec.beforePump = [&](WaitPass& p) {
+    return t.showRest || e.input.skipMode || timeReached(p.now(), deadline);
+  };
+  spec.endsOn.leftRelease = true;
+  spec.endsOn.ctrl = true;
+  if (runWait(e, spec) == WaitEnd::Input) t.showRest = true;
 }
 
 // After a cell: k characters that must stay together with the next (brackets that may not end
