@@ -39,8 +39,9 @@ class CursorView {
     Surface& backup = e.surfaces.cursorBackupSurface;
     backup.createPicture(w_ + 1, h_ + 1);
     backup.copyFrom(0, 0, w_ + 1, h_ + 1, e.surfaces.screenSurface, x_, y_);
+    // The cell timer is the picture's own (set at its load and at each advance): it runs on
+    // across waits, so a wait shows each cell when it is due rather than one duration later.
     draw();
-    pic.lastAdvance = e.platform.ticks();
   }
 
   // The moment of the next cell, when the picture has cells to step through.
