@@ -51,7 +51,9 @@ WaitEnd runWait(Engine& e, const WaitSpec& spec) {
       if (std::optional<uint32_t> trap = timerTrapDeadline(e)) earliest(wake, *trap);
     }
     // Only a wait that ticks has a reason to wake for the next cell.
-    if (spec.tickAnimations) {
+    if (spec.realTimePollMs && e.platform.childRunning()) {
+      e.platform.waitRealTime(*spec.realTimePollMs);
+    } else if (spec.tickAnimations) {
       waitForNextPass(e, wake);
     } else {
       e.platform.waitMessage(wake);

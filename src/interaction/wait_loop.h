@@ -70,6 +70,10 @@ struct WaitSpec {
   // animationTick once per pass (after afterPump), and a wake for the next cell.
   bool tickAnimations = true;
   WaitEndsOn endsOn;
+  // While a program the game started runs, the block between passes lasts at most this long in
+  // real time (platform waitRealTime), and the virtual clock of the headless backend stands;
+  // without a started program the pass blocks for a message as usual.
+  std::optional<uint32_t> realTimePollMs;
   // The hooks of one pass, in this order; each returns true to end the wait (WaitEnd::Hook).
   // beforePump: checks that must come before the message is taken (deadlines of auto modes,
   //   a reset request); afterPump: the wait's reaction to the message and the input record;
