@@ -70,4 +70,15 @@ bool KeyRepeat::fire(WaitPass& p, bool held) {
   return due;
 }
 
+void FramePacer::startFrame() { start_ = e_.platform.ticks(); }
+
+void FramePacer::messageStep(int messages) {
+  for (int served = 0; served < messages && pumpOneMessage(e_);) ++served;
+}
+
+void FramePacer::sleepRest() {
+  const int64_t elapsed = e_.platform.ticks() - start_;
+  if (elapsed < frame_) e_.platform.sleep(static_cast<uint32_t>(frame_ - elapsed));
+}
+
 }  // namespace tesmark

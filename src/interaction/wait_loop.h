@@ -106,4 +106,27 @@ class KeyRepeat {
   uint32_t last_;
 };
 
+// The frames of a transition effect, which pace frames rather than passes: each frame ends
+// with the message step (one message pumped, or up to `messages`) and then sleeps what is left
+// of its length, so an effect keeps its duration however fast it draws. The animations are not
+// ticked during an effect.
+class FramePacer {
+ public:
+  FramePacer(Engine& e, int64_t frameMs) : e_(e), frame_(frameMs) {}
+  void startFrame();
+  // Pumps messages until `messages` were served or none is queued.
+  void messageStep(int messages = 1);
+  // Sleeps until the frame's length has passed since startFrame (not at all when it has).
+  void sleepRest();
+  void endFrame() {
+    messageStep();
+    sleepRest();
+  }
+
+ private:
+  Engine& e_;
+  int64_t frame_;
+  uint32_t start_ = 0;
+};
+
 }  // namespace tesmark
