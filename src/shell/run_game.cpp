@@ -55,7 +55,7 @@ std::string dumpState(const Engine& e) {
     appendJsonString(out, platform::sjisToUtf8(e.vars.str[i]));
   }
   ScriptLocation loc = scriptLocation(e, e.script.position);
-  out += "}, \"clock_ms\": " + std::to_string(e.platform.ticks());
+  out += "}, \"clock_ms\": " + std::to_string(e.platform.clock().ticks());
   out += ", \"file\": " + std::to_string(loc.file) + ", \"line\": " + std::to_string(loc.line) + "}\n";
   return out;
 }
@@ -81,7 +81,7 @@ int runGame(platform::Platform& platform, const EngineOptions& options, const Ru
     std::cerr << title << "\n" << report << std::endl;
     if (outputs.showErrorBox) {
       try {
-        platform.messageBox(title, report, platform::MessageBoxKind::Ok, platform::MessageBoxIcon::None);
+        platform.dialogs().messageBox(title, report, platform::MessageBoxKind::Ok, platform::MessageBoxIcon::None);
       } catch (const platform::RunStopped&) {
       }
     }
@@ -100,7 +100,7 @@ int runGame(platform::Platform& platform, const EngineOptions& options, const Ru
     } catch (const platform::RunStopped&) {
     }
   }
-  if (!outputs.screenshotFile.empty() && !platform.saveWindowPicture(outputs.screenshotFile)) {
+  if (!outputs.screenshotFile.empty() && !platform.window().saveWindowPicture(outputs.screenshotFile)) {
     std::cerr << "tesmark: cannot write " << outputs.screenshotFile << std::endl;
   }
   if (!outputs.dumpStateFile.empty() && !platform::writeFileWhole(outputs.dumpStateFile, dumpState(e))) {

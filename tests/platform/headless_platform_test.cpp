@@ -19,7 +19,7 @@ HeadlessPlatform makePlatform(const std::string& events, uint32_t untilMs = 6000
 std::vector<Message> takeAll(Platform& p) {
   std::vector<Message> out;
   Message m;
-  while (p.peekMessage(m, true)) out.push_back(m);
+  while (p.input().peekMessage(m, true)) out.push_back(m);
   return out;
 }
 
@@ -309,7 +309,7 @@ TEST_F(HeadlessFiles, ShotNamesStayRelativeToTheStartingFolder) {
   std::unique_ptr<Platform> p = createHeadlessPlatform({"events.txt", 1000});
   std::filesystem::create_directory("game");
   std::filesystem::current_path("game");
-  p->sleep(200);
+  p->clock().sleep(200);
   std::filesystem::current_path(startFolder);
   EXPECT_TRUE(std::filesystem::exists(path("shot.bmp")));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "game" / "shot.bmp"));
