@@ -35,7 +35,8 @@ class Dialogs {
   // Replaces the window's menu bar with `items` (empty: no menu bar). Headless: keeps the tree;
   // `menu ID` events post the command whatever the tree.
   virtual void setMenuBar(const std::vector<MenuItem>& items) = 0;
-  // Sets the check mark of the menu item `id`. Headless: in the kept tree.
+  // Sets the check mark of the command item `id` (separators and submenus have none).
+  // Headless: in the kept tree.
   virtual void checkMenuItem(int id, bool checked) = 0;
 };
 

@@ -360,6 +360,24 @@ TEST(HeadlessDialogs, BoxesTakeTheAnswersWhoseTimeHasCome) {
   EXPECT_EQ(p.inputText("Name?", "Hero"), std::nullopt);
 }
 
+TEST(HeadlessDialogs, MenuBarKeepsItsTreeAndCheckMarks) {
+  HeadlessPlatform p = makePlatform("");
+  p.setMenuBar({{"Screen", 0, false, {{"Full screen", 10}, {"", 0}, {"Window", 11, true}}},
+                {"Skip", 20}});
+  p.checkMenuItem(10, true);
+  p.checkMenuItem(11, false);
+  p.checkMenuItem(0, true);   // neither a separator nor a submenu has a check mark
+  p.checkMenuItem(99, true);  // no such item: nothing changes
+  const std::vector<MenuItem>& bar = p.menuBar();
+  ASSERT_EQ(bar.size(), 2u);
+  ASSERT_EQ(bar[0].children.size(), 3u);
+  EXPECT_TRUE(bar[0].children[0].checked);
+  EXPECT_FALSE(bar[0].children[1].checked);
+  EXPECT_FALSE(bar[0].children[2].checked);
+  EXPECT_FALSE(bar[0].checked);
+  EXPECT_FALSE(bar[1].checked);
+}
+
 TEST(HeadlessDialogs, AnswerWordsMapToEachKindOfBox) {
   const struct {
     const char* answer;

@@ -307,7 +307,7 @@ namespace {
 
 bool setChecked(std::vector<MenuItem>& items, int id, bool checked) {
   for (MenuItem& item : items) {
-    if (item.id == id && !item.labelUtf8.empty()) {
+    if (item.id == id && !item.labelUtf8.empty() && item.children.empty()) {
       item.checked = checked;
       return true;
     }
