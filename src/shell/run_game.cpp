@@ -90,6 +90,10 @@ int runGame(platform::Platform& platform, const EngineOptions& options, const Ru
     status = stop.exitStatus;
     // The clock limit interrupts the run as a kill would: nothing more is written.
     destroy = status != 3;
+  } catch (const platform::NotImplemented& missing) {
+    // A call the backend lacks ends the run as a fatal error, in order, rather than as an abort.
+    std::cerr << "tesmark: " << missing.what() << std::endl;
+    status = 1;
   }
   if (destroy) {
     try {
