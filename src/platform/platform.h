@@ -48,7 +48,7 @@ class Platform {
   // Both backends share the FreeType and fontconfig renderer (platform/fonts.h).
   virtual Glyphs& glyphs() { return sharedGlyphs(); }
 
-// ---- Audio and video ----
+  // ---- Audio and video (to move behind audio() and video()) ----
   // Volumes are attenuations: 0 = full volume, 100 = silence. Failures are silent (false).
   // Music: MIDI or compressed music, one stream at a time.
   virtual bool musicPlay(const std::string& path, bool loop) { (void)path; (void)loop; return false; }

@@ -362,8 +362,9 @@ TEST(HeadlessDialogs, BoxesTakeTheAnswersWhoseTimeHasCome) {
 
 TEST(HeadlessDialogs, MenuBarKeepsItsTreeAndCheckMarks) {
   HeadlessPlatform p = makePlatform("");
-  p.setMenuBar({{"Screen", 0, false, {{"Full screen", 10}, {"", 0}, {"Window", 11, true}}},
-                {"Skip", 20}});
+  auto item = [](const char* label, int id, bool checked = false) { return MenuItem{label, id, checked, {}}; };
+  p.setMenuBar({{"Screen", 0, false, {item("Full screen", 10), item("", 0), item("Window", 11, true)}},
+                item("Skip", 20)});
   p.checkMenuItem(10, true);
   p.checkMenuItem(11, false);
   p.checkMenuItem(0, true);   // neither a separator nor a submenu has a check mark
