@@ -29,7 +29,7 @@ bool inputEnds(Engine& e, const WaitEndsOn& ends, bool pumped) {
 }  // namespace
 
 uint32_t WaitPass::message() const { return pumped_ ? e_.input.lastMessage : 0; }
-uint32_t WaitPass::now() const { return e_.platform.ticks(); }
+uint32_t WaitPass::now() const { return e_.platform.clock().ticks(); }
 void WaitPass::wakeBy(uint32_t at) { earliest(wake_, at); }
 
 WaitEnd runWait(Engine& e, const WaitSpec& spec) {
@@ -43,7 +43,7 @@ WaitEnd runWait(Engine& e, const WaitSpec& spec) {
     if (spec.afterPump && spec.afterPump(p)) return WaitEnd::Hook;
     if (spec.tickAnimations) animationTick(e);
     if (spec.afterTick && spec.afterTick(p)) return WaitEnd::Hook;
-    if (spec.deadline && timeReached(e.platform.ticks(), *spec.deadline)) return WaitEnd::Deadline;
+    if (spec.deadline && timeReached(e.platform.clock().ticks(), *spec.deadline)) return WaitEnd::Deadline;
 
     std::optional<uint32_t> wake = p.wake_;
     if (spec.deadline) earliest(wake, *spec.deadline);
@@ -51,12 +51,12 @@ WaitEnd runWait(Engine& e, const WaitSpec& spec) {
       if (std::optional<uint32_t> trap = timerTrapDeadline(e)) earliest(wake, *trap);
     }
     // Only a wait that ticks has a reason to wake for the next cell.
-    if (spec.realTimePollMs && e.platform.childRunning()) {
-      e.platform.waitRealTime(*spec.realTimePollMs);
+    if (spec.realTimePollMs && e.platform.system().childRunning()) {
+      e.platform.clock().waitRealTime(*spec.realTimePollMs);
     } else if (spec.tickAnimations) {
       waitForNextPass(e, wake);
     } else {
-      e.platform.waitMessage(wake);
+      e.platform.clock().waitMessage(wake);
     }
   }
 }
@@ -70,15 +70,15 @@ bool KeyRepeat::fire(WaitPass& p, bool held) {
   return due;
 }
 
-void FramePacer::startFrame() { start_ = e_.platform.ticks(); }
+void FramePacer::startFrame() { start_ = e_.platform.clock().ticks(); }
 
 void FramePacer::messageStep(int messages) {
   for (int served = 0; served < messages && pumpOneMessage(e_);) ++served;
 }
 
 void FramePacer::sleepRest() {
-  const int64_t elapsed = e_.platform.ticks() - start_;
-  if (elapsed < frame_) e_.platform.sleep(static_cast<uint32_t>(frame_ - elapsed));
+  const int64_t elapsed = e_.platform.clock().ticks() - start_;
+  if (elapsed < frame_) e_.platform.clock().sleep(static_cast<uint32_t>(frame_ - elapsed));
 }
 
 }  // namespace tesmark

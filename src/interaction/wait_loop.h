@@ -6,7 +6,7 @@
 //
 // A new wait fills a WaitSpec and calls runWait:
 //
-//   KeyRepeat arrows(e.platform.ticks());
+//   KeyRepeat arrows(e.platform.clock().ticks());
 //   int result = 0;
 //   WaitSpec spec;
 //   spec.deadline = start + timeout;             // optional

@@ -18,7 +18,7 @@ void timedWait(Engine& e, uint32_t ms, bool skippable) {
   ms = std::min(ms, 0x7FFFFFFFu);
   WaitSpec spec;
   spec.drainClicks = true;
-  spec.deadline = e.platform.ticks() + ms;
+  spec.deadline = e.platform.clock().ticks() + ms;
   spec.endsOn.leftRelease = skippable;
   spec.endsOn.ctrlOnMessage = skippable;  // Ctrl is looked at only when a message came in
   spec.endsOn.skipMode = skippable;
@@ -79,14 +79,14 @@ void spwaitCommand(Engine& e) {
   setSpriteLastAdvance(e, n, 0);
 }
 
-void resettimerCommand(Engine& e) { e.timerBase = e.platform.ticks(); }
+void resettimerCommand(Engine& e) { e.timerBase = e.platform.clock().ticks(); }
 
 void waittimerCommand(Engine& e) {
   const uint32_t ms = readDuration(e);
   const uint32_t deadline = e.timerBase + ms;
   // One message is served even when the deadline has passed; the passes start after a block.
   pumpOneMessage(e);
-  if (e.platform.ticks() - e.timerBase >= ms) return;
+  if (e.platform.clock().ticks() - e.timerBase >= ms) return;
   waitForNextPass(e, deadline);
   WaitSpec spec;
   spec.deadline = deadline;
@@ -95,7 +95,7 @@ void waittimerCommand(Engine& e) {
 
 void gettimerCommand(Engine& e) {
   const int var = numericTarget(e, "gettimerの引数は数字変数です。");
-  store(e, var, static_cast<int32_t>(e.platform.ticks() - e.timerBase));
+  store(e, var, static_cast<int32_t>(e.platform.clock().ticks() - e.timerBase));
 }
 
 void isdownCommand(Engine& e) {
@@ -108,7 +108,7 @@ void getmouseposCommand(Engine& e) {
   expectComma(e);
   const int yVar = numericTarget(e, "getmouseposの第ニ引数は数字変数です。");
   int x = 0, y = 0;
-  e.platform.pointerPosition(x, y);
+  e.platform.input().pointerPosition(x, y);
   e.vars.num[xVar] = x;
   e.vars.num[yVar] = y;
   e.vars.applyLimits();

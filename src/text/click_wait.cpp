@@ -99,7 +99,7 @@ class CursorView {
   void present() {
     platform::Rect r{std::max(x_, 0), std::max(y_, 0), std::min(x_ + w_ + 1, e_.screenWidth),
                      std::min(y_ + h_ + 1, e_.screenHeight)};
-    if (!r.empty()) e_.platform.present(e_.surfaces.screenSurface.view(), r);
+    if (!r.empty()) e_.platform.window().present(e_.surfaces.screenSurface.view(), r);
   }
 
   Engine& e_;
@@ -135,7 +135,7 @@ ClickWaitEnd clickWait(Engine& e, int kind, bool rightClickMenu) {
   in.leftClicked = false;
   in.rightClicked = false;
   CursorView cursor(e, kind);
-  const uint32_t start = e.platform.ticks();
+  const uint32_t start = e.platform.clock().ticks();
   bool globalWritten = false;
   ClickWaitEnd end = ClickWaitEnd::Finished;
   const bool autoclick = t.autoclickTime > 0;

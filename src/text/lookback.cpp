@@ -130,7 +130,7 @@ class LookbackScreen {
   void run() {
     InputState& in = e_.input;
     in.leftClicked = in.rightClicked = false;
-    KeyRepeat keys(e_.platform.ticks());
+    KeyRepeat keys(e_.platform.clock().ticks());
     WaitSpec spec;
     spec.tickAnimations = false;
     spec.afterPump = [&](WaitPass& p) {
@@ -264,7 +264,7 @@ class LookbackScreen {
     pic.drawOnto(e_.surfaces.screenSurface, std::nullopt, r.left, r.top, e_.surfaces.size);
     platform::Rect shown{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, e_.screenWidth),
                          std::min(r.bottom, e_.screenHeight)};
-    if (!shown.empty()) e_.platform.present(e_.surfaces.screenSurface.view(), shown);
+    if (!shown.empty()) e_.platform.window().present(e_.surfaces.screenSurface.view(), shown);
   }
 
   void drawIndicators() {

@@ -295,7 +295,7 @@ class LineTyper {
   bool cell() {
     const std::string_view bytes = line_.substr(i_, 2);
     i_ += 2;
-    const uint32_t start = e_.platform.ticks();
+    const uint32_t start = e_.platform.clock().ticks();
     drawCell(e_, cellX(e_), cellY(e_), bytes, true, false);
     cellDelay(e_, start);
     ++t_.cursor.column;
@@ -385,7 +385,7 @@ void drawCell(Engine& e, int x, int y, std::string_view twoBytes, bool recordInL
   cellRect.top = std::max(cellRect.top, 0);
   cellRect.right = std::min(cellRect.right, e.screenWidth);
   cellRect.bottom = std::min(cellRect.bottom, e.screenHeight);
-  if (!cellRect.empty()) e.platform.present(screen.view(), cellRect);
+  if (!cellRect.empty()) e.platform.window().present(screen.view(), cellRect);
 }
 
 void newLine(Engine& e) {

@@ -12,18 +12,25 @@ namespace tesmark::testing {
 namespace {
 
 // Every character is a solid block filling the scratch: each cell's coverage is 255 throughout.
-class BlockGlyphs : public TestPlatform {
+class BlockGlyphs : public platform::Glyphs {
  public:
   platform::Glyph renderGlyph(std::string_view, int width, int height, bool, std::string_view chars) override {
     drawn += std::string(chars) + "|";
     return platform::Glyph{3 * width, height, std::vector<uint8_t>(static_cast<size_t>(3 * width) * height, 255)};
   }
+  std::vector<std::string> fixedPitchFaces() override { return {}; }
   std::string drawn;
 };
 
+class BlockPlatform : public TestPlatform {
+ public:
+  platform::Glyphs& glyphs() override { return blocks; }
+  BlockGlyphs blocks;
+};
+
 struct Canvas {
-  Canvas() : engine(glyphs, EngineOptions{}) { picture.createPicture(100, 10); }
-  BlockGlyphs glyphs;
+  Canvas() : engine(platform, EngineOptions{}) { picture.createPicture(100, 10); }
+  BlockPlatform platform;
   Engine engine;
   Surface picture;
   // '#' where a pixel of row 5 is lit, '.' where it is black, one character every 5 pixels.
@@ -42,7 +49,7 @@ TEST(TextLine, CellsAdvanceByThePitchAndBlankBytesTakeNoRoom) {
   const std::string text = "\x82\xa0 \x82\xa2\t\x82\xa4";
   EXPECT_EQ(drawTextLine(c.engine, pixelsOf(c.picture), 5, 0, text, kRedCells, 15), 3);
   EXPECT_EQ(c.row(), ".##.##.##...........");
-  EXPECT_EQ(c.glyphs.drawn, "\x82\xa0|\x82\xa2|\x82\xa4|");
+  EXPECT_EQ(c.platform.blocks.drawn, "\x82\xa0|\x82\xa2|\x82\xa4|");
 }
 
 TEST(TextLine, CellsFromTheRightEdgeOnAreNotDrawn) {
@@ -66,7 +73,7 @@ TEST(TextCell, DrawsInTheStyleAndCachesTheGlyph) {
   EXPECT_EQ(px[1], 20);
   EXPECT_EQ(px[2], 10);
   drawTextCell(c.engine, pixelsOf(c.picture), 40, 0, "\x82\xa0", shadowed);
-  EXPECT_EQ(c.glyphs.drawn, "\x82\xa0|");  // the second time from the cache
+  EXPECT_EQ(c.platform.blocks.drawn, "\x82\xa0|");  // the second time from the cache
 }
 
 }  // namespace

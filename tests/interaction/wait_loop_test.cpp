@@ -25,18 +25,18 @@ TEST(WaitLoop, HeldKeyRepeatsEvery125Ms) {
   // Nothing arrives between the key's press and its release: only the repeat's own wakes give
   // the passes that act at 225 and 350.
   Bench b("100 keydown up\n420 keyup up\n");
-  KeyRepeat up(b.platform.ticks());
+  KeyRepeat up(b.platform.clock().ticks());
   std::vector<uint32_t> acted;
   WaitSpec spec;
   spec.deadline = 600;
   spec.tickAnimations = false;
   spec.afterPump = [&](WaitPass& p) {
-    if (up.fire(p, b.engine.platform.keyHeld(platform::Key::Up))) acted.push_back(p.now());
+    if (up.fire(p, b.engine.platform.input().keyHeld(platform::Key::Up))) acted.push_back(p.now());
     return false;
   };
   EXPECT_EQ(runWait(b.engine, spec), WaitEnd::Deadline);
   EXPECT_EQ(acted, (std::vector<uint32_t>{100, 225, 350}));
-  EXPECT_EQ(b.platform.ticks(), 600u);
+  EXPECT_EQ(b.platform.clock().ticks(), 600u);
 }
 
 TEST(WaitLoop, HookSeesTheMessageOfItsPass) {
@@ -48,7 +48,7 @@ TEST(WaitLoop, HookSeesTheMessageOfItsPass) {
     return b.engine.input.leftClicked;
   };
   EXPECT_EQ(runWait(b.engine, spec), WaitEnd::Hook);
-  EXPECT_EQ(b.platform.ticks(), 250u);
+  EXPECT_EQ(b.platform.clock().ticks(), 250u);
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), platform::kMsgLButtonUp);
 }
@@ -67,14 +67,14 @@ class WaitEnds : public ::testing::TestWithParam<EndCase> {};
 TEST_P(WaitEnds, EndsWhenAndHowExpected) {
   const EndCase& c = GetParam();
   Bench b(c.events);
-  b.platform.sleep(c.start);
+  b.platform.clock().sleep(c.start);
   for (platform::Message m; b.platform.peekMessage(m, true);) {
   }
   WaitSpec spec;
   spec.deadline = 1000;
   spec.endsOn = c.ends;
   EXPECT_EQ(runWait(b.engine, spec), c.expected);
-  EXPECT_EQ(b.platform.ticks(), c.at);
+  EXPECT_EQ(b.platform.clock().ticks(), c.at);
 }
 
 WaitEndsOn ends(bool release, bool ctrlOnMessage, bool ctrl, bool skip) {
@@ -109,7 +109,7 @@ TEST(WaitLoop, DueTimerTrapEndsTheWaitWithoutFiringIt) {
   WaitSpec spec;
   spec.endsOn.trap = true;
   EXPECT_EQ(runWait(b.engine, spec), WaitEnd::Trap);
-  EXPECT_EQ(b.platform.ticks(), 350u);
+  EXPECT_EQ(b.platform.clock().ticks(), 350u);
   EXPECT_EQ(t.timerTrapLabel, "*later");  // the run loop fires it at the next statement
 }
 
@@ -120,7 +120,7 @@ TEST(WaitLoop, LatchedClickIsADueClickTrap) {
   spec.deadline = 1000;
   spec.endsOn.trap = true;
   EXPECT_EQ(runWait(b.engine, spec), WaitEnd::Trap);
-  EXPECT_EQ(b.platform.ticks(), 300u);
+  EXPECT_EQ(b.platform.clock().ticks(), 300u);
   EXPECT_TRUE(b.engine.input.leftClicked);
 }
 
