@@ -74,7 +74,9 @@ struct WaitSpec {
   // real time (platform waitRealTime), and the virtual clock of the headless backend stands;
   // without a started program the pass blocks for a message as usual.
   std::optional<uint32_t> realTimePollMs;
-  // The hooks of one pass, in this order; each returns true to end the wait (WaitEnd::Hook).
+  // One pass: beforePump, the pump, endsOn, afterPump, the tick, afterTick, the deadline, then
+  // the block until the earliest of the deadline, the wakes the hooks asked for (and the next
+  // cell when ticking). Each hook returns true to end the wait (WaitEnd::Hook); any may be empty.
   // beforePump: checks that must come before the message is taken (deadlines of auto modes,
   //   a reset request); afterPump: the wait's reaction to the message and the input record;
   //   afterTick: drawing of the wait's own that follows the scene (an animated cursor).
@@ -90,7 +92,8 @@ enum class WaitEnd {
   Trap,      // endsOn.trap: the watched trap is due
 };
 
-// Runs passes until the wait ends; see WaitSpec for the order of one pass.
+// Runs passes until the wait ends; see WaitSpec for the order of one pass. Hooks may run
+// nested waits (the lookback, the Esc release) and may throw to leave the run.
 WaitEnd runWait(Engine& e, const WaitSpec& spec);
 
 // A held key acts at once, then again every kKeyRepeatMs while it stays held. One repeat may

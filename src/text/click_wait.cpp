@@ -138,9 +138,10 @@ ClickWaitEnd clickWait(Engine& e, int kind, bool rightClickMenu) {
   const uint32_t start = e.platform.clock().ticks();
   bool globalWritten = false;
   ClickWaitEnd end = ClickWaitEnd::Finished;
-  const bool autoclick = t.autoclickTime > 0;
+  bool autoclick = false;  // read afresh each pass, as every setting the wait looks at
   WaitSpec spec;
   spec.beforePump = [&](WaitPass& p) {
+    autoclick = t.autoclickTime > 0;
     if (e.run.resetRequested) {
       end = ClickWaitEnd::Interrupted;
       return true;
