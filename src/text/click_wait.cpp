@@ -126,6 +126,32 @@ bool inClickstr(const Engine& e, std::string_view cell) {
 
 }  // namespace
 
+bool autoModeEnds(Engine& e, uint32_t start, WaitPass& p) {
+  if (!e.input.autoMode) return false;
+  const uint32_t now = p.now();
+  const uint32_t deadline = autoDeadline(e, start);
+  if (e.platform.wavePlaying()) {
+    p.wakeBy(now + kVoicePollMs);
+  } else if (timeReached(now, deadline)) {
+    if (!e.platform.channelPlaying(0)) return true;
+    p.wakeBy(now + kVoicePollMs);
+  } else {
+    p.wakeBy(deadline);
+  }
+  return false;
+}
+
+void GlobalDataWrite::pass(Engine& e, WaitPass& p) {
+  if (written_) return;
+  if (p.now() - start_ > kGlobalWriteAfterMs) {
+    written_ = true;
+    writeGlobalData(e);
+    writeReadMarks(e);
+  } else {
+    p.wakeBy(start_ + kGlobalWriteAfterMs + 1);
+  }
+}
+
 ClickWaitEnd clickWait(Engine& e, int kind, bool rightClickMenu) {
   TextState& t = e.text;
   InputState& in = e.input;
@@ -136,7 +162,7 @@ ClickWaitEnd clickWait(Engine& e, int kind, bool rightClickMenu) {
   in.rightClicked = false;
   CursorView cursor(e, kind);
   const uint32_t start = e.platform.clock().ticks();
-  bool globalWritten = false;
+  GlobalDataWrite globalWrite(start);
   ClickWaitEnd end = ClickWaitEnd::Finished;
   bool autoclick = false;  // read afresh each pass, as every setting the wait looks at
   WaitSpec spec;
@@ -146,26 +172,11 @@ ClickWaitEnd clickWait(Engine& e, int kind, bool rightClickMenu) {
       end = ClickWaitEnd::Interrupted;
       return true;
     }
-    const uint32_t now = p.now();
-    if (!globalWritten && now - start > kGlobalWriteAfterMs) {
-      globalWritten = true;
-      writeGlobalData(e);
-      writeReadMarks(e);
-    }
-    if (in.autoMode) {
-      const uint32_t deadline = autoDeadline(e, start);
-      if (e.platform.wavePlaying()) {
-        p.wakeBy(now + kVoicePollMs);
-      } else if (timeReached(now, deadline)) {
-        if (!e.platform.channelPlaying(0)) return true;
-        p.wakeBy(now + kVoicePollMs);
-      } else {
-        p.wakeBy(deadline);
-      }
-    }
+    globalWrite.pass(e, p);
+    if (autoModeEnds(e, start, p)) return true;
     if (autoclick) {
       const uint32_t deadline = start + static_cast<uint32_t>(t.autoclickTime);
-      if (timeReached(now, deadline)) return true;
+      if (timeReached(p.now(), deadline)) return true;
       p.wakeBy(deadline);
     }
     return false;
@@ -196,7 +207,6 @@ ClickWaitEnd clickWait(Engine& e, int kind, bool rightClickMenu) {
   spec.afterTick = [&](WaitPass& p) {
     cursor.tick(p.now());
     if (std::optional<uint32_t> next = cursor.nextAdvance()) p.wakeBy(*next);
-    if (!globalWritten) p.wakeBy(start + kGlobalWriteAfterMs + 1);
     return false;
   };
   runWait(e, spec);
