@@ -1,12 +1,15 @@
 // The one place that gathers every subsystem's command list into the table.
 #include "engine/commands.h"
+#include "persist/save_state.h"
 
 namespace tesmark {
 
 void registerAllCommands(CommandTable& table) {
-  table.add(controlFlowCommands());
-  table.add(variableCommands());
-  table.add(utilityCommands());
+  // Variables mark what they write themselves; the other parts of the save snapshot these
+  // commands cannot change.
+  table.add(controlFlowCommands(), saved::kStack);
+  table.add(variableCommands(), 0);
+  table.add(utilityCommands(), 0);
   table.add(defineSettingCommands());
   table.add(debugCommands());
   table.add(waitCommands());
@@ -18,6 +21,9 @@ void registerAllCommands(CommandTable& table) {
   table.add(lookbackCommands());
   table.add(imageCommands());
   table.add(resourceCommands());
+  table.add(saveCommands());
+  table.add(globalDataCommands());
+  table.add(rightClickCommands());
 }
 
 }  // namespace tesmark

@@ -12,6 +12,13 @@ void CommandTable::add(std::span<const CommandSpec> specs) {
   for (const CommandSpec& spec : specs) add(spec);
 }
 
+void CommandTable::add(std::span<const CommandSpec> specs, uint32_t savedParts) {
+  for (CommandSpec spec : specs) {
+    spec.savedParts = savedParts;
+    add(spec);
+  }
+}
+
 void CommandTable::add(const CommandSpec& spec) {
   if ((count_ + 1) * 2 > slots_.size()) grow();
   size_t mask = slots_.size() - 1;
@@ -53,10 +60,12 @@ void dispatch(Engine& e, std::string_view word, uint32_t hash) {
   }
   const CommandSpec* spec = e.commands.find(word, hash);
   if (spec && (!spec->defineOnly || e.run.defineMode)) {
+    noteSavedParts(e.save, spec->savedParts);
     spec->handler(e);
     return;
   }
   // Words that name no command: voices, tried only after every command name.
+  noteSavedParts(e.save, saved::kSound);
   if (word.size() >= 2 && word[0] == 'd' && word[1] == 'v') {
     playChannelVoice(e, word.substr(2));
     return;

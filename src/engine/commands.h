@@ -17,12 +17,17 @@ struct CommandSpec {
   std::string_view word;  // lower case
   CommandHandler handler;
   bool defineOnly = false;
+  // The parts of the save snapshot (persist/save_state.h) the command may change; every part
+  // unless its table says otherwise.
+  uint32_t savedParts = ~0u;
 };
 
 // An open-addressing hash table of command words: one probe sequence per statement.
 class CommandTable {
  public:
   void add(std::span<const CommandSpec> specs);
+  // The same, each command marked as changing only `savedParts` of the save snapshot.
+  void add(std::span<const CommandSpec> specs, uint32_t savedParts);
   void add(const CommandSpec& spec);
   const CommandSpec* find(std::string_view word) const;
   const CommandSpec* find(std::string_view word, uint32_t hash) const;
@@ -55,5 +60,8 @@ std::span<const CommandSpec> clickWaitCommands();
 std::span<const CommandSpec> lookbackCommands();
 std::span<const CommandSpec> imageCommands();     // graphics/image_loader.cpp
 std::span<const CommandSpec> resourceCommands();  // resources/resolve.cpp
+std::span<const CommandSpec> saveCommands();        // persist/save_commands.cpp
+std::span<const CommandSpec> globalDataCommands();  // persist/global_data.cpp
+std::span<const CommandSpec> rightClickCommands();  // interaction/right_click.cpp
 
 }  // namespace tesmark

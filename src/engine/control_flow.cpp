@@ -74,6 +74,7 @@ void nextCommand(Engine& e) {
   if (var < 0 || var >= kVariables) {
     reportError(e, "スタックエラー", "next文とfor文が正しく対応していません。");
   }
+  noteNumericWrite(e.save, var);
   int32_t& v = e.vars.num[var];
   v = static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(step));
   e.vars.applyLimits();

@@ -19,7 +19,10 @@
 #include "graphics/scene.h"
 #include "graphics/surface.h"
 #include "interaction/input.h"
+#include "interaction/right_click.h"
 #include "interaction/traps.h"
+#include "persist/global_data.h"
+#include "persist/save_state.h"
 #include "platform/platform.h"
 #include "text/text_state.h"
 #include "resources/resolve.h"
@@ -100,6 +103,9 @@ struct Engine {
   ResourceState resources;
   Traps traps;
   TextState text;
+  SaveState save;
+  GlobalDataState globalData;
+  RightClick rightClick;
   uint32_t timerBase = 0;  // the clock at the last `resettimer` (0 before the first)
 
   std::array<char, 256> wordBuffer{};  // readWord's result

@@ -274,6 +274,7 @@ int readNumericVariableNumber(Engine& e) {
   int32_t n = readNumber(e);
   checkVariableNumber(e, n, '%');
   skipBlanks(e);
+  noteNumericWrite(e.save, n);
   return n;
 }
 
@@ -283,6 +284,7 @@ int readStringVariableNumber(Engine& e) {
   int32_t n = readNumber(e);
   checkVariableNumber(e, n, '$');
   skipBlanks(e);
+  noteStringWrite(e.save, n);
   return n;
 }
 

@@ -7,7 +7,7 @@
 #include "interaction/event_pump.h"
 #include "interaction/traps.h"
 #include "text/message_window.h"
-#include "persist/saves.h"
+#include "persist/snapshot.h"
 #include "text/read_marks.h"
 
 namespace tesmark {
@@ -175,6 +175,9 @@ void enterStartState(Engine& e) {
   e.run.titleRequested = false;
   e.run.gameLoaded = false;
   e.run.screenOpen = false;
+  e.save.savePointsOn = true;
+  e.rightClick.enabled = true;
+  noteSavedParts(e.save, saved::kAll);
   jumpToLabel(e, "start");
 }
 

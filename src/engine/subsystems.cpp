@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 #include "interaction/traps.h"
+#include "persist/saves.h"
 #include "text/message_window.h"
 
 namespace tesmark {
@@ -17,7 +18,7 @@ void createScreen(Engine& e) {
   e.scene.standBaseline = e.screenHeight;
 }
 
-void finishCycleSetup(Engine& e) {}
+void finishCycleSetup(Engine& e) { loadEnvironment(e); }
 
 void resetGameState(Engine& e) {
   clearClickTrap(e);

@@ -28,6 +28,7 @@ void movCommand(Engine& e) {
     }
     case '?': {
       int32_t* element = readArrayElement(e);
+      noteSavedParts(e.save, saved::kArrays);
       expectComma(e);
       *element = readNumber(e);
       return;
@@ -50,6 +51,7 @@ void movNCommand(Engine& e) {
   if (n + K > kVariables) reportError(e, "エラー", "mov" + std::to_string(K) + "の変数が4095を超えます。");
   for (int i = 0; i < K; ++i) {
     expectComma(e);
+    noteNumericWrite(e.save, n + i);
     e.vars.num[n + i] = readNumber(e);
   }
   e.vars.applyLimits();
@@ -59,6 +61,7 @@ void movlCommand(Engine& e) {
   if (peekArgument(e) != '?') reportError(e, "エラー", "movlの第一引数は?数字です。");
   ArrayRecord* array = nullptr;
   int32_t* row = readArrayElement(e, true, &array);
+  noteSavedParts(e.save, saved::kArrays);
   int32_t m = array->max[array->dimensions - 1];
   for (int32_t j = 0; j <= m; ++j) {
     expectComma(e);
@@ -196,6 +199,7 @@ void cmpCommand(Engine& e) {
 
 void dimCommand(Engine& e) {
   if (peekArgument(e) != '?') reportError(e, "エラー", "Dim文の第一引数は~数字です。");
+  noteSavedParts(e.save, saved::kArrays);
   ++e.script.position;
   int32_t number = readNumber(e);
   skipBlanks(e);

@@ -12,6 +12,8 @@ constexpr int64_t kVirtualKeyReturn = 0x0D;
 }  // namespace
 
 bool pumpOneMessage(Engine& e) {
+  // A wait lets the menus, the timer and the animations change what a save records.
+  noteSavedParts(e.save, saved::kAll);
   platform::Message m;
   if (!e.platform.input().peekMessage(m, true)) return false;
   // The accelerator table has one entry: Alt+Enter chooses the full-screen toggle, and the

@@ -135,6 +135,7 @@ void callTextSubroutine(Engine& e, int kind) {
   }
   e.stack.entries[e.stack.depth++] = e.script.position;
   t.markEndedLine = e.script.data()[e.script.position] == '\n';
+  e.save.savePointsOn = false;  // the routine's own statements are no save points
   jumpToLabel(e, t.textgosubLabel);
 }
 
@@ -327,6 +328,8 @@ InclusiveRect messageWindowArea(const Engine& e) {
 }
 
 void displayText(Engine& e, std::string_view line) {
+  // Text changes the lookback and may change colours, waits and anything a wait lets happen.
+  noteSavedParts(e.save, saved::kAll);
   if (e.textSink) e.textSink(line);
   TextState& t = e.text;
   t.lineCells = static_cast<int>(line.size() / 2);

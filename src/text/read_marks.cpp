@@ -1,11 +1,9 @@
 #include "text/read_marks.h"
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 
 #include "engine/engine.h"
-#include "platform/file_write.h"
-#include "resources/game_files.h"
+#include "persist/game_data.h"
 
 namespace tesmark {
 namespace {
@@ -42,16 +40,16 @@ void loadReadMarks(Engine& e) {
   TextState& t = e.text;
   t.readMarks.assign(static_cast<size_t>(std::max(e.script.length, 0)) / 8, 0);
   t.readMarksExist = true;
-  std::optional<std::filesystem::path> path = findGameFile(e.options.gameDir, kReadMarksFile);
-  if (!path) return;
-  std::ifstream in(*path, std::ios::binary);
-  in.read(reinterpret_cast<char*>(t.readMarks.data()), static_cast<std::streamsize>(t.readMarks.size()));
+  // The bitmap of the longest script; a bigger file is none of ours and is left unread.
+  std::optional<std::string> bytes = readGameData(e, kReadMarksFile, kScriptBufferSize / 8 + 1);
+  if (!bytes) return;
+  std::copy_n(bytes->begin(), std::min(bytes->size(), t.readMarks.size()), t.readMarks.begin());
 }
 
 void writeReadMarks(Engine& e) {
   const TextState& t = e.text;
   if (!t.readMarksExist) return;
-  platform::writeFileWhole(gameWritePath(e.options.gameDir, kReadMarksFile), std::span<const uint8_t>(t.readMarks));
+  writeGameData(e, kReadMarksFile, std::span<const uint8_t>(t.readMarks));
 }
 
 }  // namespace tesmark

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/wait.h>
@@ -14,14 +15,16 @@ namespace {
 
 TEST(DemoGame, PlaysToTheEndWithClicks) {
   GameFolder scratch;
+  // The game plays from a copy: a run writes its global data files into the game folder.
+  std::filesystem::copy(std::filesystem::path(TESMARK_SOURCE_DIR) / "examples/demo", scratch.dir / "demo",
+                        std::filesystem::copy_options::recursive);
   {
     std::ofstream events(scratch.dir / "events.txt");
     events << "9000 shot title.bmp\n";
     for (int t = 3000; t < 120000; t += 1500) events << t << " click 320 240\n";
   }
   std::string command = "cd '" + scratch.dir.string() + "' && '" + TESMARK_BINARY_DIR +
-                        "/tesmark' --headless --events events.txt --until-ms 200000 '" + TESMARK_SOURCE_DIR +
-                        "/examples/demo' 2>stderr.txt";
+                        "/tesmark' --headless --events events.txt --until-ms 200000 demo 2>stderr.txt";
   int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw));
   std::ifstream err(scratch.dir / "stderr.txt");

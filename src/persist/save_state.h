@@ -1,0 +1,100 @@
+// The state of save games: the slot settings, the snapshot a save writes and the marks that
+// keep the snapshot cheap.
+//
+// A save stores the state at the last qualifying statement (the start of the current page),
+// not at the moment of saving. Rather than copy the whole game state before every statement,
+// the snapshot is a copy of the saved fields (SaveImage) brought up to date before each
+// qualifying statement from marks of what may have changed since the last one: one bit per
+// local variable written, and one bit per part of the layout that a command, a text line or a
+// wait may have touched. A statement that changed nothing costs a few flag tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "engine/variables.h"
+#include "persist/save_image.h"
+
+namespace tesmark {
+
+struct Engine;
+
+// The parts of the save layout, each brought up to date as a whole when marked.
+namespace saved {
+inline constexpr uint32_t kWindow = 1u << 0;   // window, text and cursor settings, effects
+inline constexpr uint32_t kScene = 1u << 1;    // background, standing pictures, sprites
+inline constexpr uint32_t kStack = 1u << 2;    // the subroutine and loop stack
+inline constexpr uint32_t kFilters = 1u << 3;  // monochrome and negative
+inline constexpr uint32_t kSound = 1u << 4;    // what plays
+inline constexpr uint32_t kBars = 1u << 5;     // bars and number displays
+inline constexpr uint32_t kButtons = 1u << 6;  // the button picture, the right-click switch
+inline constexpr uint32_t kArrays = 1u << 7;   // array variables
+inline constexpr uint32_t kVariables = 1u << 8;  // every local variable, not only the marked ones
+inline constexpr uint32_t kAll = (1u << 9) - 1;
+}  // namespace saved
+
+struct SnapshotMarks {
+  uint32_t parts = saved::kAll;
+  bool anyVariable = false;
+  std::array<uint64_t, (kLocalVariables + 63) / 64> numeric{};
+  std::array<uint64_t, (kLocalVariables + 63) / 64> string{};
+};
+
+// "＜セーブ＞", "＜ロード＞", "しおり"
+inline constexpr std::string_view kDefaultSaveTitle = "\x81\x83\x83\x5A\x81\x5B\x83\x75\x81\x84";
+inline constexpr std::string_view kDefaultLoadTitle = "\x81\x83\x83\x8D\x81\x5B\x83\x68\x81\x84";
+inline constexpr std::string_view kDefaultSlotWord = "\x82\xB5\x82\xA8\x82\xE8";
+
+// Saved fields whose owners are not in the engine yet (the sound players, the bar and number
+// displays). They are kept here so that the layout is whole: a save writes them, a load puts
+// them back, and their owners take them over from here when they arrive.
+struct SavedButNotOwned {
+  SavedSound sound;
+  std::array<std::array<int32_t, 7>, kSavedBars> bars{};
+  std::array<std::array<int32_t, 6>, kSavedNumbers> numbers{};
+};
+
+struct SaveState {
+  // Slot settings.
+  bool savePointsOn = true;
+  int slotCount = 9;  // `savenumber`
+  std::string saveTitle{kDefaultSaveTitle}, loadTitle{kDefaultLoadTitle}, slotWord{kDefaultSlotWord};
+
+  // The snapshot: the saved fields, the script position it was taken at, and whether a save
+  // since then has fixed the trailer (lookback text and position) in it.
+  SaveImage image;
+  bool taken = false;
+  int position = 0;
+  bool trailerWritten = false;
+  SnapshotMarks marks;
+
+  SavedButNotOwned notOwned;
+
+  // Where the game's own files go (persist/game_data.h).
+  bool folderChosen = false;
+  std::filesystem::path dataFolder;
+  std::optional<std::filesystem::path> userFolder;  // the game folder cannot be written
+};
+
+// ---- Marks: called where saved state changes ----
+inline void noteNumericWrite(SaveState& s, int n) {
+  if (static_cast<unsigned>(n) < static_cast<unsigned>(kLocalVariables)) {
+    s.marks.numeric[n >> 6] |= uint64_t{1} << (n & 63);
+    s.marks.anyVariable = true;
+  }
+}
+inline void noteStringWrite(SaveState& s, int n) {
+  if (static_cast<unsigned>(n) < static_cast<unsigned>(kLocalVariables)) {
+    s.marks.string[n >> 6] |= uint64_t{1} << (n & 63);
+    s.marks.anyVariable = true;
+  }
+}
+inline void noteSavedParts(SaveState& s, uint32_t parts) { s.marks.parts |= parts; }
+
+// Brings the snapshot up to the state now, at script position `position` (the marked parts).
+void refreshSnapshot(Engine& e, SaveState& s, int position);
+
+}  // namespace tesmark

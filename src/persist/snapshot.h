@@ -1,0 +1,23 @@
+// The run loop's hook before each statement: the snapshot a save writes.
+#pragma once
+
+#include "engine/engine.h"
+#include "persist/save_state.h"
+
+namespace tesmark {
+
+// In game mode before each statement: when save points are on and the message window holds no
+// text in progress (the cursor at the start of the page), the snapshot becomes the state now.
+// Only the parts marked since the last snapshot are copied again.
+inline void takeSaveSnapshot(Engine& e) {
+  SaveState& s = e.save;
+  if (!s.savePointsOn || e.text.cursor.column != 0 || e.text.cursor.row != 0) return;
+  if (s.marks.parts == 0 && !s.marks.anyVariable && s.taken) {
+    s.position = e.script.position;
+    s.trailerWritten = false;
+    return;
+  }
+  refreshSnapshot(e, s, e.script.position);
+}
+
+}  // namespace tesmark
