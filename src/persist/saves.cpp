@@ -416,6 +416,8 @@ bool loadSlot(Engine& e, int slot) {
   m.arrayElements.assign(elements, 0);
   Serializer in = Serializer::readingFrom(*bytes);
   syncSaveImage(in, m);
+  // A file cut short could only be restored to a place it does not name.
+  if (in.shortInput()) reportDamaged(e);
   if (m.version != kSaveVersion) {
     reportError(e, "エラー", "セーブデータの形式が違います（別の版のセーブデータです）。");
   }
