@@ -5,9 +5,9 @@
 namespace tesmark {
 
 void registerAllCommands(CommandTable& table) {
-  // Variables mark what they write themselves; the other parts of the save snapshot these
-  // commands cannot change.
-  table.add(controlFlowCommands(), saved::kStack);
+  // Variables and the stack mark their changes themselves; the other parts of the save snapshot
+  // these commands cannot change.
+  table.add(controlFlowCommands(), 0);
   table.add(variableCommands(), 0);
   table.add(utilityCommands(), 0);
   table.add(defineSettingCommands());

@@ -8,7 +8,10 @@
 namespace tesmark {
 namespace {
 
-void pushEntry(Engine& e, int32_t v) { e.stack.entries[e.stack.depth++] = v; }
+void pushEntry(Engine& e, int32_t v) {
+  noteSavedParts(e.save, saved::kStack);
+  e.stack.entries[e.stack.depth++] = v;
+}
 
 void gotoCommand(Engine& e) { jumpToLabel(e, readLabel(e)); }
 
@@ -25,6 +28,7 @@ void returnCommand(Engine& e) {
   if (e.stack.depth == 0 || e.stack.entries[e.stack.depth - 1] <= 0) {
     reportError(e, "スタックエラー", "returnとgosub文が正しく対応していません。");
   }
+  noteSavedParts(e.save, saved::kStack);
   e.script.position = e.stack.entries[--e.stack.depth];
   if (e.run.subroutineEntered) {
     e.run.subroutineEntered = false;
@@ -79,6 +83,7 @@ void nextCommand(Engine& e) {
   v = static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(step));
   e.vars.applyLimits();
   if ((step > 0 && v > end) || (step < 0 && v < end)) {
+    noteSavedParts(e.save, saved::kStack);
     s.depth -= 4;
     return;
   }
@@ -90,6 +95,7 @@ void breakCommand(Engine& e) {
   if (s.depth < 4 || s.entries[s.depth - 1] > 0) {
     reportError(e, "スタックエラー", "break文とfor文が正しく対応していません。");
   }
+  noteSavedParts(e.save, saved::kStack);  // every way out pops the loop frame
   skipBlanks(e);
   if (e.script.cur() == '*') {
     std::string label = readLabel(e);

@@ -36,11 +36,14 @@ inline constexpr uint32_t kVariables = 1u << 8;  // every local variable, not on
 inline constexpr uint32_t kAll = (1u << 9) - 1;
 }  // namespace saved
 
+// The local variables written since the last snapshot, as short lists; more writes than a list
+// holds mark every variable (saved::kVariables).
+inline constexpr int kMarkedVariables = 16;
 struct SnapshotMarks {
   uint32_t parts = saved::kAll;
-  bool anyVariable = false;
-  std::array<uint64_t, (kLocalVariables + 63) / 64> numeric{};
-  std::array<uint64_t, (kLocalVariables + 63) / 64> string{};
+  uint8_t numericCount = 0, stringCount = 0;
+  std::array<uint8_t, kMarkedVariables> numeric{};
+  std::array<uint8_t, kMarkedVariables> string{};
 };
 
 // "＜セーブ＞", "＜ロード＞", "しおり"
@@ -81,20 +84,28 @@ struct SaveState {
 
 // ---- Marks: called where saved state changes ----
 inline void noteNumericWrite(SaveState& s, int n) {
-  if (static_cast<unsigned>(n) < static_cast<unsigned>(kLocalVariables)) {
-    s.marks.numeric[n >> 6] |= uint64_t{1} << (n & 63);
-    s.marks.anyVariable = true;
+  SnapshotMarks& m = s.marks;
+  if (static_cast<unsigned>(n) >= static_cast<unsigned>(kLocalVariables)) return;
+  if (m.numericCount < kMarkedVariables) {
+    m.numeric[m.numericCount++] = static_cast<uint8_t>(n);
+  } else {
+    m.parts |= saved::kVariables;
   }
 }
 inline void noteStringWrite(SaveState& s, int n) {
-  if (static_cast<unsigned>(n) < static_cast<unsigned>(kLocalVariables)) {
-    s.marks.string[n >> 6] |= uint64_t{1} << (n & 63);
-    s.marks.anyVariable = true;
+  SnapshotMarks& m = s.marks;
+  if (static_cast<unsigned>(n) >= static_cast<unsigned>(kLocalVariables)) return;
+  if (m.stringCount < kMarkedVariables) {
+    m.string[m.stringCount++] = static_cast<uint8_t>(n);
+  } else {
+    m.parts |= saved::kVariables;
   }
 }
 inline void noteSavedParts(SaveState& s, uint32_t parts) { s.marks.parts |= parts; }
 
 // Brings the snapshot up to the state now, at script position `position` (the marked parts).
 void refreshSnapshot(Engine& e, SaveState& s, int position);
+// The same for the marked parts other than numeric variables, which the caller has copied.
+void refreshSnapshotParts(Engine& e, SaveState& s);
 
 }  // namespace tesmark

@@ -118,16 +118,8 @@ void captureArrays(Engine& e, SaveImage& m) {
 }
 
 void captureMarkedVariables(Engine& e, SaveImage& m, const SnapshotMarks& marks) {
-  for (size_t word = 0; word < marks.numeric.size(); ++word) {
-    for (uint64_t bits = marks.numeric[word]; bits; bits &= bits - 1) {
-      const int n = static_cast<int>(word * 64) + __builtin_ctzll(bits);
-      m.num[n] = e.vars.num[n];
-    }
-    for (uint64_t bits = marks.string[word]; bits; bits &= bits - 1) {
-      const int n = static_cast<int>(word * 64) + __builtin_ctzll(bits);
-      assignIfDifferent(m.str[n], e.vars.str[n]);
-    }
-  }
+  for (int i = 0; i < marks.numericCount; ++i) m.num[marks.numeric[i]] = e.vars.num[marks.numeric[i]];
+  for (int i = 0; i < marks.stringCount; ++i) assignIfDifferent(m.str[marks.string[i]], e.vars.str[marks.string[i]]);
 }
 
 void captureParts(Engine& e, SaveImage& m, const SnapshotMarks& marks) {
@@ -137,7 +129,7 @@ void captureParts(Engine& e, SaveImage& m, const SnapshotMarks& marks) {
   if (parts & saved::kVariables) {
     std::copy_n(e.vars.num.begin(), kLocalVariables, m.num.begin());
     for (int n = 0; n < kLocalVariables; ++n) assignIfDifferent(m.str[n], e.vars.str[n]);
-  } else if (marks.anyVariable) {
+  } else {
     captureMarkedVariables(e, m, marks);
   }
   if (parts & saved::kStack) m.stack.assign(e.stack.entries.begin(), e.stack.entries.begin() + e.stack.depth);
@@ -328,10 +320,16 @@ void restartSavedSound(Engine& e, const SaveImage& m) {
 
 // ---- The snapshot ----
 
-void refreshSnapshot(Engine& e, SaveState& s, int position) {
+void refreshSnapshotParts(Engine& e, SaveState& s) {
   captureParts(e, s.image, s.marks);
-  s.marks = SnapshotMarks{0, false, {}, {}};
+  s.marks.parts = 0;
+  s.marks.numericCount = 0;
+  s.marks.stringCount = 0;
   s.taken = true;
+}
+
+void refreshSnapshot(Engine& e, SaveState& s, int position) {
+  refreshSnapshotParts(e, s);
   s.position = position;
   s.trailerWritten = false;
 }

@@ -12,12 +12,13 @@ namespace tesmark {
 inline void takeSaveSnapshot(Engine& e) {
   SaveState& s = e.save;
   if (!s.savePointsOn || e.text.cursor.column != 0 || e.text.cursor.row != 0) return;
-  if (s.marks.parts == 0 && !s.marks.anyVariable && s.taken) {
-    s.position = e.script.position;
-    s.trailerWritten = false;
-    return;
-  }
-  refreshSnapshot(e, s, e.script.position);
+  s.position = e.script.position;
+  s.trailerWritten = false;
+  SnapshotMarks& m = s.marks;
+  // The common change, a number or two, is copied here; anything else out of line.
+  for (int i = 0; i < m.numericCount; ++i) s.image.num[m.numeric[i]] = e.vars.num[m.numeric[i]];
+  m.numericCount = 0;
+  if (m.parts != 0 || m.stringCount != 0) refreshSnapshotParts(e, s);
 }
 
 }  // namespace tesmark

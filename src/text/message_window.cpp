@@ -133,6 +133,7 @@ void callTextSubroutine(Engine& e, int kind) {
   if (e.stack.depth > kStackSize - 1) {
     reportError(e, "スタックエラー", "textgosub処理のせいでスタックが溢れました。");
   }
+  noteSavedParts(e.save, saved::kStack);
   e.stack.entries[e.stack.depth++] = e.script.position;
   t.markEndedLine = e.script.data()[e.script.position] == '\n';
   e.save.savePointsOn = false;  // the routine's own statements are no save points

@@ -260,7 +260,7 @@ TEST(SaveSnapshot, KeptUpToDatePartByPart) {
   for (const char* statement :
        {"mov %1,5", "add %1,2", "mov $3,\"text\"", "add $3,\"more\"", "mov4 %10,1,2,3,4", "inc %13", "dec %12",
         "rnd %20,10", "itoa $21,77", "mid $22,\"abcdef\",1,2", "len %23,\"abc\"", "mov ?0[2],9",
-        "for %30=1 to 3", "next", "gosub *sub", "bg white,1", "lsp 3,\"sp.bmp\",5,6", "msp 3,10,10",
+        "for %30=1 to 3", "next", "for %31=1 to 5", "break", "next", "gosub *sub", "bg white,1", "lsp 3,\"sp.bmp\",5,6", "msp 3,10,10",
         "cell 3,0", "csp 3", "rmode 0", "rmode 1", "seteffectspeed 4", "erasetextwindow 0",
         "textclear", "date %40,%41,%42", "itoa $199,5", "mov %199,1",
         "mov %250,9"}) {
