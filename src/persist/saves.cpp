@@ -403,16 +403,19 @@ std::optional<int> scriptPositionOf(const uint8_t* script, int length, int32_t l
 }
 
 bool loadSlot(Engine& e, int slot) {
-  const std::string name = slotFileName(slot);
-  std::optional<std::string> bytes = readGameData(e, name, kSaveFileLimit);
+  std::optional<std::string> bytes = readGameData(e, slotFileName(slot), kSaveFileLimit);
   if (!bytes) return false;
+  loadSaveBytes(e, *bytes);
+  return true;
+}
 
+void loadSaveBytes(Engine& e, std::string_view bytes) {
   // Everything is read and checked before the game changes, so a refused file leaves it as it was.
   SaveImage m;
   size_t elements = 0;
   for (const ArrayRecord& a : e.vars.arrays) elements += a.data.size();
   m.arrayElements.assign(elements, 0);
-  Serializer in = Serializer::readingFrom(*bytes);
+  Serializer in = Serializer::readingFrom(bytes);
   syncSaveImage(in, m);
   // A file cut short could only be restored to a place it does not name.
   if (in.shortInput()) reportDamaged(e);
@@ -464,7 +467,6 @@ bool loadSlot(Engine& e, int slot) {
   // 13: a new snapshot of the loaded state.
   e.save.marks.parts = saved::kAll;
   refreshSnapshot(e, e.save, e.script.position);
-  return true;
 }
 
 }  // namespace tesmark

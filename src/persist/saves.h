@@ -19,6 +19,9 @@ bool saveToSlot(Engine& e, int slot);
 // Loads "save%d.dat": false when there is none or it was refused (a damaged save or one from
 // another game is said and leaves the game as it was).
 bool loadSlot(Engine& e, int slot);
+// Loads the bytes of a save file (what loadSlot does once it has read the file). A file that
+// cannot be this game's is reported before anything changes.
+void loadSaveBytes(Engine& e, std::string_view bytes);
 // With `errorsave`: the game in progress saved to slot 999 as an error is reported.
 void saveErrorSlot(Engine& e);
 // When "save%d.dat" was last written, in the platform's calendar; nullopt when it does not exist.
