@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 
 #include "audio/sound.h"
 #include "engine/commands.h"
@@ -12,6 +11,7 @@
 #include "engine/ini_file.h"
 #include "engine/readers.h"
 #include "interaction/event_pump.h"
+#include "platform/file_write.h"
 #include "resources/game_files.h"
 
 namespace tesmark {
@@ -61,7 +61,7 @@ void getregCommand(Engine& e) {
   expectComma(e);
   std::string value = readString(e);
   e.vars.str[n].clear();
-  auto text = readWholeFile(registryFilePath());
+  auto text = platform::readFileWhole(registryFilePath(), kIniFileLimit);
   if (!text) return;
   auto found = findIniValue(*text, platform::sjisToUtf8(key), platform::sjisToUtf8(value));
   if (!found) return;
@@ -79,9 +79,9 @@ void getiniCommand(Engine& e) {
   expectComma(e);
   std::string key = readString(e);
   e.vars.str[n].clear();
-  auto path = findGameFile(e.options.gameDir, file);
+  auto path = gameFileToRead(e, file);
   if (!path) return;
-  auto text = readWholeFile(path->string());
+  auto text = platform::readFileWhole(*path, kIniFileLimit);
   if (!text) return;
   auto found = findIniValue(*text, section, key);
   if (!found) return;
@@ -130,17 +130,18 @@ void winexecCommand(Engine& e) {
   }
 }
 
+// An existing file is replaced by an empty one; a folder of that name stays.
 void filecreateCommand(Engine& e) {
   std::string name = readString(e);
-  std::ofstream out(gameWritePath(e.options.gameDir, name), std::ios::binary | std::ios::trunc);
+  platform::writeFileWhole(gameFileToWrite(e, name), std::string_view());
 }
 
 void fileremoveCommand(Engine& e) {
   std::string name = readString(e);
-  if (auto path = findGameFile(e.options.gameDir, name)) {
-    std::error_code ec;
-    std::filesystem::remove(*path, ec);
-  }
+  const std::filesystem::path path = gameFileToWrite(e, name);
+  std::error_code ec;
+  // Files only: a folder of that name is left alone.
+  if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) std::filesystem::remove(path, ec);
 }
 
 const CommandSpec kCommands[] = {

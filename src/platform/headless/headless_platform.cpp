@@ -115,6 +115,7 @@ void HeadlessPlatform::waitRealTime(uint32_t ms) {
 }
 
 void HeadlessPlatform::takeExecSignal() {
+  if (const int signal = takeStopSignal()) throw RunStopped(128 + signal);
   if (const uint32_t id = takeExecSignalMessage()) queue_.push_back({id});
 }
 
