@@ -224,7 +224,7 @@ std::optional<ArchiveEntry> archiveLookup(ArchiveSet& set, const fs::path& gameD
   if (!set.tmaLoaded || set.tmaFolder != folder) {
     set.tma = {};
     for (int i = 0; i < kTmaArchiveCount; ++i) {
-      std::optional<fs::path> file = findGameFile(gameDir, tmaArchivePath(folder, i));
+      std::optional<fs::path> file = findGameFileToRead(gameDir, tmaArchivePath(folder, i));
       if (!file) break;
       std::optional<ArchiveDirectory> dir = readArchiveDirectory(*file, ArchiveFormat::Tma);
       if (!dir) break;
@@ -291,7 +291,7 @@ PlainExtraction extractPlainEntry(ArchiveSet& set, const fs::path& gameDir,
   auto cached = set.plain.find(key);
   if (cached == set.plain.end()) {
     std::optional<ArchiveIndex> index;
-    if (std::optional<fs::path> file = findGameFile(gameDir, archiveName)) {
+    if (std::optional<fs::path> file = findGameFileToRead(gameDir, archiveName)) {
       index = loadIndex(*file, ArchiveFormat::Plain);
     }
     cached = set.plain.emplace(key, std::move(index)).first;

@@ -31,7 +31,7 @@ struct HeadlessOptions {
 // - While a program started by startProcess runs and no event falls before the wait's end
 //   (timer ticks do not count: they would run the clock away from the program), waitMessage
 //   blocks in real time until the program signals (kMsgExecRelease / kMsgExecQuit) or ends.
-class HeadlessPlatform final : public Platform {
+class HeadlessPlatform : public Platform {
  public:
   HeadlessPlatform(std::vector<HeadlessEvent> events, uint32_t untilMs);
 
