@@ -29,7 +29,7 @@ void noteGameFileWrite(Engine& e, std::string_view fileNameUtf8, bool written) {
   std::cerr << "tesmark: " << text << std::endl;
   if (e.options.window && !w.shown) {
     w.shown = true;
-    e.platform.messageBox("書き込みエラー", text, platform::MessageBoxKind::Ok, platform::MessageBoxIcon::Stop);
+    e.platform.dialogs().messageBox("書き込みエラー", text, platform::MessageBoxKind::Ok, platform::MessageBoxIcon::Stop);
   }
 }
 

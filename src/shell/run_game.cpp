@@ -49,7 +49,7 @@ int fatalOutsideScript(platform::Platform& platform, const RunOutputs& outputs, 
   std::cerr << title << "\n" << message << std::endl;
   if (outputs.showErrorBox) {
     try {
-      platform.messageBox(title, message, platform::MessageBoxKind::Ok, platform::MessageBoxIcon::None);
+      platform.dialogs().messageBox(title, message, platform::MessageBoxKind::Ok, platform::MessageBoxIcon::None);
     } catch (const std::exception&) {
     }
   }
@@ -77,7 +77,7 @@ std::string dumpState(const Engine& e) {
     appendJsonString(out, platform::sjisToUtf8(e.vars.str[i]));
   }
   ScriptLocation loc = scriptLocation(e, e.script.position);
-  out += "}, \"clock_ms\": " + std::to_string(e.platform.ticks());
+  out += "}, \"clock_ms\": " + std::to_string(e.platform.clock().ticks());
   out += ", \"file\": " + std::to_string(loc.file) + ", \"line\": " + std::to_string(loc.line) + "}\n";
   return out;
 }
@@ -103,7 +103,7 @@ int runGame(platform::Platform& platform, const EngineOptions& options, const Ru
     std::cerr << title << "\n" << report << std::endl;
     if (outputs.showErrorBox) {
       try {
-        platform.messageBox(title, report, platform::MessageBoxKind::Ok, platform::MessageBoxIcon::None);
+        platform.dialogs().messageBox(title, report, platform::MessageBoxKind::Ok, platform::MessageBoxIcon::None);
       } catch (const platform::RunStopped&) {
       }
     }
@@ -113,6 +113,10 @@ int runGame(platform::Platform& platform, const EngineOptions& options, const Ru
     // The clock or statement limit interrupts the run as a kill would: nothing more is written.
     // A stop signal (status 128 + n) ends it as closing the window does.
     destroy = status != 3;
+  } catch (const platform::NotImplemented& missing) {
+    // A call the backend lacks ends the run as a fatal error, in order, rather than as an abort.
+    std::cerr << "tesmark: " << missing.what() << std::endl;
+    status = 1;
   } catch (const std::exception& failure) {
     // Memory or a ceiling running out outside any statement (start-up, the screen pictures).
     status = fatalOutsideScript(platform, outputs, failure);
@@ -128,7 +132,7 @@ int runGame(platform::Platform& platform, const EngineOptions& options, const Ru
       status = fatalOutsideScript(platform, outputs, failure);
     }
   }
-  if (!outputs.screenshotFile.empty() && !platform.saveWindowPicture(outputs.screenshotFile)) {
+  if (!outputs.screenshotFile.empty() && !platform.window().saveWindowPicture(outputs.screenshotFile)) {
     std::cerr << "tesmark: cannot write " << outputs.screenshotFile << std::endl;
   }
   if (!outputs.dumpStateFile.empty() && !platform::writeFileWhole(outputs.dumpStateFile, dumpState(e))) {
