@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/engine.h"
 #include "engine/errors.h"
-#include "platform/file_write.h"
 #include "platform/headless/headless_platform.h"
 
 using namespace tesmark;
@@ -40,8 +40,9 @@ const fs::path& scratchRoot() {
   return root;
 }
 
+// Fixture files are written plainly: the synced writer would make each run a disk flush.
 void writeFile(const fs::path& path, std::string_view bytes) {
-  platform::writeFileWhole(path, bytes);
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A 2 x 2 24-bit BMP.

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/engine.h"
 #include "engine/errors.h"
 #include "engine/script.h"
-#include "platform/file_write.h"
 #include "platform/headless/headless_platform.h"
 
 using namespace tesmark;
@@ -25,16 +25,19 @@ const fs::path& gameFolder() {
   return dir;
 }
 
+// Fixture files are written plainly: the synced writer would make each run a disk flush.
+void writeFixture(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  // Text-mode conversion alone: never longer, no CR LF pair and no 0x1A left.
+  // Text-mode conversion alone: never longer, and no 0x1A left (a CR before CR LF stays, so
+  // "\r\r\n" still ends in a CR LF pair).
   const std::string text = textModeBytes(input);
-  if (text.size() > input.size() || text.find('\x1A') != std::string::npos ||
-      text.find("\r\n") != std::string::npos) {
-    __builtin_trap();
-  }
+  if (text.size() > input.size() || text.find('\x1A') != std::string::npos) __builtin_trap();
 
   const fs::path& dir = gameFolder();
   std::error_code ec;
@@ -50,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
     if (mode == 0) {
       const int number = bytes.empty() ? piece : static_cast<uint8_t>(bytes[0]) % 100;
-      platform::writeFileWhole(dir / (std::to_string(number) + ".txt"), bytes.empty() ? bytes : bytes.substr(1));
+      writeFixture(dir / (std::to_string(number) + ".txt"), bytes.empty() ? bytes : bytes.substr(1));
     } else {
-      platform::writeFileWhole(dir / (mode == 1 ? "tesmark.dat" : "tesm_sec.dat"), bytes);
+      writeFixture(dir / (mode == 1 ? "tesmark.dat" : "tesm_sec.dat"), bytes);
       break;
     }
     ++piece;

@@ -32,7 +32,6 @@ struct Layout {
   size_t tableEntries = 0;  // entries read into the table (at most colorCount)
   uint64_t pixelOffset = 0;
   size_t imageSize = 0;
-  uint64_t end() const { return pixelOffset + imageSize; }
 };
 
 std::optional<Layout> layoutOf(std::span<const uint8_t> bytes) {

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/platform.h"
@@ -88,28 +89,27 @@ bool spawn(const char* program, std::vector<std::string> args, bool searchPath,
   return true;
 }
 
+// Points `signals` at `handler`, with the wake-up pipe ready for it.
+void installHandler(void (*handler)(int), std::initializer_list<int> signals) {
+  openWakePipe();
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signalNumber : signals) sigaction(signalNumber, &action, nullptr);
+}
+
 }  // namespace
 
 void installExecSignals() {
   if (signalsInstalled.exchange(true)) return;
-  openWakePipe();
-  struct sigaction action {};
-  action.sa_handler = onExecSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGUSR1, &action, nullptr);
-  sigaction(SIGUSR2, &action, nullptr);
+  installHandler(onExecSignal, {SIGUSR1, SIGUSR2});
   setenv("TESMARK_PID", std::to_string(getpid()).c_str(), 1);
 }
 
 void installStopSignals() {
   if (stopSignalsInstalled.exchange(true)) return;
-  openWakePipe();
-  struct sigaction action {};
-  action.sa_handler = onStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) sigaction(signalNumber, &action, nullptr);
+  installHandler(onStopSignal, {SIGTERM, SIGINT, SIGHUP});
 }
 
 int takeStopSignal() {

@@ -187,6 +187,8 @@ ArchiveDirectory parseArchiveDirectory(std::span<const uint8_t> file, ArchiveFor
 }
 
 std::optional<ArchiveDirectory> readArchiveDirectory(const fs::path& file, ArchiveFormat format) {
+  // A FIFO would block the open and a folder throw from the read: only regular files.
+  if (!platform::isRegularFile(file)) return std::nullopt;
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   auto src = std::make_unique<FileSource>(in);
