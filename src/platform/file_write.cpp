@@ -51,20 +51,25 @@ bool isWriteTemporaryName(const std::string& name) {
 
 }  // namespace
 
-std::optional<std::string> readFileWhole(const fs::path& path, size_t limit, ReadFailure* why) {
+std::optional<std::string> readFileWhole(const fs::path& path, size_t limit, ReadFailure* why,
+                                         ReadSource source) {
   auto fail = [why](ReadFailure reason) -> std::optional<std::string> {
     if (why) *why = reason;
     return std::nullopt;
   };
+  const bool streams = source == ReadSource::FileOrStream;
   // O_NONBLOCK: opening a FIFO with no writer must not wait for one.
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (streams ? 0 : O_NONBLOCK)));
   if (file.fd < 0) return fail(errno == ENXIO ? ReadFailure::NotRegular : ReadFailure::Missing);
   struct stat st {};
   if (::fstat(file.fd, &st) != 0) return fail(ReadFailure::Failed);
-  if (!S_ISREG(st.st_mode)) return fail(ReadFailure::NotRegular);
-  if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > limit) return fail(ReadFailure::TooLarge);
+  const bool regular = S_ISREG(st.st_mode);
+  if (!regular && !(streams && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode)))) {
+    return fail(ReadFailure::NotRegular);
+  }
+  if (regular && (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > limit)) return fail(ReadFailure::TooLarge);
   std::string bytes;
-  bytes.resize(static_cast<size_t>(st.st_size));
+  bytes.resize(regular ? static_cast<size_t>(st.st_size) : 0);
   size_t got = 0;
   // The file may grow while it is read: one byte past the bound tells.
   for (;;) {

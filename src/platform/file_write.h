@@ -23,10 +23,16 @@ enum class ReadFailure {
   Failed,      // a read error
 };
 
+// What a read accepts: a game's files are regular files only; a file named on the command line
+// may also be a pipe or a terminal (`--events <(...)`), which is read until it ends.
+enum class ReadSource { RegularFile, FileOrStream };
+
 // The whole of the regular file at `path`, at most `limit` bytes; nullopt otherwise, with the
-// reason in `why` when given. Opening never blocks (a FIFO is refused, not waited on).
+// reason in `why` when given. Opening never blocks (a FIFO is refused, not waited on) unless
+// streams are accepted.
 std::optional<std::string> readFileWhole(const std::filesystem::path& path, size_t limit,
-                                         ReadFailure* why = nullptr);
+                                         ReadFailure* why = nullptr,
+                                         ReadSource source = ReadSource::RegularFile);
 
 // Whether `path` names a regular file (symbolic links followed).
 bool isRegularFile(const std::filesystem::path& path);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/bmp.h"
+#include "persist/saves.h"
 #include "resources/game_files.h"
 #include "support/script_runner.h"
 
@@ -60,6 +61,26 @@ TEST(StringCeiling, MetExactlyAtTheLimit) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.errorMessage, "文字変数が長すぎます（上限100バイト）。");
   EXPECT_EQ(r.num(0), 100);
+}
+
+// A file the engine cannot write is said on standard error once until it is written again, and
+// in a window once a run in a message box, however many files fail how often.
+TEST(WriteFailures, SaidOnceUntilWrittenAgainAndBoxedOnceAWindow) {
+  for (bool window : {false, true}) {
+    SCOPED_TRACE(window ? "window" : "headless");
+    TestPlatform platform;
+    EngineOptions options;
+    options.window = window;
+    Engine e(platform, options);
+    ::testing::internal::CaptureStderr();
+    for (bool written : {false, false, true, false}) noteGameFileWrite(e, "kidoku.dat", written);
+    noteGameFileWrite(e, "gloval.sav", false);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string said = "ファイルkidoku.datに書き込めません。フォルダが書き込み禁止か、ディスクが一杯です。";
+    EXPECT_EQ(err, "tesmark: " + said + "\ntesmark: " + said +
+                       "\ntesmark: ファイルgloval.savに書き込めません。フォルダが書き込み禁止か、ディスクが一杯です。\n");
+    EXPECT_EQ(platform.boxes, window ? std::vector<std::string>{"書き込みエラー\n" + said} : std::vector<std::string>{});
+  }
 }
 
 TEST(GameFolderNames, StayInsideOrLeave) {

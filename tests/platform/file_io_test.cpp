@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <thread>
 
 #include "platform/file_write.h"
 #include "support/script_runner.h"
@@ -44,6 +45,23 @@ TEST(FileRead, OnlyRegularFilesWithinTheBound) {
     EXPECT_EQ(readFileWhole(c.path, c.limit, &why), c.bytes);
     if (!c.bytes) EXPECT_EQ(why, c.why);
   }
+}
+
+// A file named on the command line may be a pipe (`--events <(...)`), read to its end and still
+// within the bound; a folder stays refused.
+TEST(FileRead, StreamsWhenTheCallerAcceptsThem) {
+  testing::GameFolder folder;
+  const fs::path fifo = folder.dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(fifo) << "100 click 1 2\n"; });
+  EXPECT_EQ(readFileWhole(fifo, 100, nullptr, ReadSource::FileOrStream), "100 click 1 2\n");
+  writer.join();
+  std::thread longWriter([&] { std::ofstream(fifo) << std::string(200, 'x'); });
+  ReadFailure why{};
+  EXPECT_EQ(readFileWhole(fifo, 100, &why, ReadSource::FileOrStream), std::nullopt);
+  EXPECT_EQ(why, ReadFailure::TooLarge);
+  longWriter.join();
+  EXPECT_EQ(readFileWhole(folder.dir, 100, nullptr, ReadSource::FileOrStream), std::nullopt);
 }
 
 TEST(FileWrite, ReplacesWholeAndLeavesNoTemporary) {

@@ -249,7 +249,7 @@ std::vector<HeadlessEvent> parseEvents(std::string_view text, const std::string&
 std::vector<HeadlessEvent> readEventsFile(const std::string& path) {
   // Far more lines than any test or check delivers.
   constexpr size_t kEventsFileLimit = size_t{64} << 20;
-  const std::optional<std::string> text = readFileWhole(path, kEventsFileLimit);
+  const std::optional<std::string> text = readFileWhole(path, kEventsFileLimit, nullptr, ReadSource::FileOrStream);
   if (!text) throw std::runtime_error("cannot read the events file " + path);
   return parseEvents(*text, path);
 }
