@@ -32,12 +32,22 @@ class SandboxPlatform : public platform::HeadlessPlatform {
   }
 };
 
-const fs::path& scratchRoot() {
-  static const fs::path root = [] {
+// A scratch folder for the process, removed when it exits.
+struct Scratch {
+  Scratch() {
     std::string pattern = (fs::temp_directory_path() / "tesmark-run-fuzz-XXXXXX").string();
-    return fs::path(mkdtemp(pattern.data()));
-  }();
-  return root;
+    path = mkdtemp(pattern.data());
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  fs::path path;
+};
+
+const fs::path& scratchRoot() {
+  static const Scratch scratch;
+  return scratch.path;
 }
 
 // Fixture files are written plainly: the synced writer would make each run a disk flush.

@@ -17,12 +17,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path& gameFolder() {
-  static const fs::path dir = [] {
+// The game folder of the process, removed when it exits.
+struct Scratch {
+  Scratch() {
     std::string pattern = (fs::temp_directory_path() / "tesmark-load-fuzz-XXXXXX").string();
-    return fs::path(mkdtemp(pattern.data()));
-  }();
-  return dir;
+    path = mkdtemp(pattern.data());
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  fs::path path;
+};
+
+const fs::path& gameFolder() {
+  static const Scratch scratch;
+  return scratch.path;
 }
 
 // Fixture files are written plainly: the synced writer would make each run a disk flush.
