@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "audio/audio_settings.h"
 #include "engine/commands.h"
 #include "engine/labels.h"
 #include "engine/script.h"
@@ -19,10 +20,13 @@
 #include "graphics/scene.h"
 #include "graphics/surface.h"
 #include "interaction/input.h"
+#include "interaction/interaction_settings.h"
 #include "interaction/traps.h"
+#include "persist/persist_settings.h"
 #include "platform/platform.h"
 #include "text/text_state.h"
 #include "resources/resolve.h"
+#include "shell/menu_settings.h"
 
 namespace tesmark {
 
@@ -100,6 +104,13 @@ struct Engine {
   ResourceState resources;
   Traps traps;
   TextState text;
+  AudioSettings audio;
+  ButtonSettings buttons;
+  SelectionSettings selection;
+  RightClickSettings rightClick;
+  SaveSettings saves;
+  GlobalDataSwitches globalData;
+  MenuBarSettings menuBar;
   uint32_t timerBase = 0;  // the clock at the last `resettimer` (0 before the first)
 
   std::array<char, 256> wordBuffer{};  // readWord's result
@@ -131,11 +142,7 @@ void enterStartState(Engine& e);
 // when `game` ends the define block.
 void runLoop(Engine& e, bool defineMode);
 
-// The seams where the start-up and the start state reach the other subsystems; each calls the
-// subsystems' own functions (engine/subsystems.cpp).
-void resetSubsystemCycleSettings(Engine& e);  // the cycle resets owned by other subsystems
-void createScreen(Engine& e);                 // screen pictures in screenWidth x screenHeight
-void finishCycleSetup(Engine& e);             // default indicator pictures, environment file
-void resetGameState(Engine& e);               // the other subsystems' part of the start state
+// The screen pictures in screenWidth x screenHeight, and the values derived from that size.
+void createScreen(Engine& e);
 
 }  // namespace tesmark

@@ -6,6 +6,7 @@
 #include "audio/sound.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
+#include "engine/subsystem.h"
 #include "interaction/traps.h"
 #include "persist/saves.h"
 #include "resources/game_files.h"
@@ -24,17 +25,6 @@ void readConfig(Engine& e) {
   }
 }
 
-// The settings that each initialisation cycle returns to their start values.
-void resetCycleSettings(Engine& e) {
-  e.vars.resetLimits();
-  e.vars.arrays.clear();
-  e.labels.clear();
-  e.run.defineResetFlag = false;
-  e.input.leftClicked = false;
-  e.input.rightClicked = false;
-  resetSubsystemCycleSettings(e);
-}
-
 }  // namespace
 
 Engine::Engine(platform::Platform& p, EngineOptions o) : platform(p), options(std::move(o)) {
@@ -43,8 +33,15 @@ Engine::Engine(platform::Platform& p, EngineOptions o) : platform(p), options(st
   vars.resetLimits();
 }
 
+void createScreen(Engine& e) {
+  createScreenSurfaces(e.surfaces, e.screenWidth, e.screenHeight);
+  int quarter = e.screenWidth / 4;
+  e.scene.standCentre = {quarter, e.screenWidth / 2, 3 * quarter};
+  e.scene.standBaseline = e.screenHeight;
+}
+
 void runInitialisationCycle(Engine& e) {
-  resetCycleSettings(e);
+  resetSubsystemCycleSettings(e);
   e.random.seed(e.platform.ticks());
   stopAllSound(e, true);
   loadScript(e);
@@ -55,7 +52,6 @@ void runInitialisationCycle(Engine& e) {
   scanLabels(e);
   runLoop(e, true);
   loadLogs(e);
-  finishCycleSetup(e);
   e.platform.showWindow();
   e.platform.sleep(500);
   e.platform.setTimer(1, 100);

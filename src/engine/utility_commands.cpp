@@ -143,7 +143,7 @@ void fileremoveCommand(Engine& e) {
   }
 }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"date", dateCommand},
     {"time", timeCommand},
     {"getversion", getversionCommand},
@@ -172,6 +172,6 @@ std::string registryFilePath() {
   return base + "/tesmark/registry.ini";
 }
 
-std::span<const CommandSpec> utilityCommands() { return kCommands; }
+std::span<const CommandEntry> utilityCommands() { return kCommands; }
 
 }  // namespace tesmark

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "platform/headless/headless_platform.h"
@@ -132,5 +133,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   tesmark::platform::installExecSignals();
-  return tesmark::runGame(*platform, engineOptions, outputs);
+  try {
+    return tesmark::runGame(*platform, engineOptions, outputs);
+  } catch (const std::logic_error& error) {  // the engine itself is broken (a word registered twice)
+    std::cerr << "tesmark: " << error.what() << "\n";
+    return 2;
+  }
 }
