@@ -8,6 +8,8 @@
 #include <stdexcept>
 
 #include "engine/subsystem.h"
+#include "graphics/picture_helpers.h"
+#include "platform/bmp_file.h"
 #include "support/script_runner.h"
 
 namespace tesmark::testing {
@@ -207,6 +209,20 @@ TEST(DefineOnly, GameAfterGameIsUnknown) {
   RunResult r = runScript("game");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.errorMessage, "不正な命令\"game\"です。");
+}
+
+// With `noteraseman` the standing pictures stay on screen while `allsphide` hides the sprites.
+TEST(DefineOnly, NoteraseManKeepsStandingPicturesShown) {
+  for (bool keep : {false, true}) {
+    GameFolder folder;
+    const Surface red = surface24(20, 20, [](int, int) { return Bgr{0, 0, 255}; });
+    ASSERT_TRUE(platform::writeBmp24((folder.dir / "man.bmp").string(), red.view()));
+    folder.write("0.txt", oneFileGame("ld c,\":c;man.bmp\",1\nallsphide\nprint 1", keep ? "noteraseman\n" : ""));
+    RunResult r = runGame(folder);
+    ASSERT_EQ(r.status, 0) << r.errorTitle << "\n" << r.errorReport;
+    const Bgr shown = pixel(r.engine->surfaces.screenSurface, 320, 470);
+    EXPECT_EQ(shown, keep ? (Bgr{0, 0, 255}) : (Bgr{0, 0, 0})) << "noteraseman " << keep;
+  }
 }
 
 // A setting given twice keeps the last value; the cycle's start values are the documented ones.
