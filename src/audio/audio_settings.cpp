@@ -15,31 +15,31 @@ namespace {
 // A volume 0..100 as an attenuation; volumes outside the scale are held at its ends.
 int attenuation(Engine& e) { return 100 - std::clamp(readNumber(e), 0, 100); }
 
-void modeWaveDemoCommand(Engine& e) { e.audio.modeWaveDemo = true; }
-void nodvCommand(Engine& e) { e.audio.nodv = true; }
-void dsoundCommand(Engine& e) { e.audio.dsound = true; }
+void modeWaveDemoCommand(Engine& e) { e.audio->modeWaveDemo = true; }
+void nodvCommand(Engine& e) { e.audio->nodv = true; }
+void dsoundCommand(Engine& e) { e.audio->dsound = true; }
 
 void defvoicevolCommand(Engine& e) {
-  e.audio.voiceAttenuation = attenuation(e);
-  e.platform.setChannelVolume(0, e.audio.voiceAttenuation);
+  e.audio->voiceAttenuation = attenuation(e);
+  e.platform.setChannelVolume(0, e.audio->voiceAttenuation);
 }
 
 void defsevolCommand(Engine& e) {
-  e.audio.seAttenuation = attenuation(e);
-  for (int c = 1; c < platform::Platform::kChannels; ++c) e.platform.setChannelVolume(c, e.audio.seAttenuation);
+  e.audio->seAttenuation = attenuation(e);
+  for (int c = 1; c < platform::Platform::kChannels; ++c) e.platform.setChannelVolume(c, e.audio->seAttenuation);
 }
 
 void defmp3volCommand(Engine& e) {
-  e.audio.mp3Attenuation = attenuation(e);
-  e.platform.setMusicVolume(e.audio.mp3Attenuation);
+  e.audio->mp3Attenuation = attenuation(e);
+  e.platform.setMusicVolume(e.audio->mp3Attenuation);
 }
 
 void soundpressplginCommand(Engine& e) {
   std::string setting = readString(e);
-  if (e.audio.soundPressPlugins.size() >= kMaxSoundPressPlugins) {
+  if (e.audio->soundPressPlugins.size() >= kMaxSoundPressPlugins) {
     reportError(e, "エラー", "Sound press plug-in設定が多すぎます。");
   }
-  e.audio.soundPressPlugins.push_back(lowerSettingBytes(setting));
+  e.audio->soundPressPlugins.push_back(lowerSettingBytes(setting));
 }
 
 const CommandEntry kCommands[] = {
@@ -52,7 +52,7 @@ const CommandEntry kCommands[] = {
     {"soundpressplgin", soundpressplginCommand, true},
 };
 
-void resetAudioCycle(Engine& e) { e.audio.soundPressPlugins.clear(); }
+void resetAudioCycle(Engine& e) { e.audio->soundPressPlugins.clear(); }
 
 }  // namespace
 

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
 
-#include "audio/audio_settings.h"
 #include "engine/commands.h"
 #include "engine/labels.h"
 #include "engine/script.h"
@@ -20,15 +20,20 @@
 #include "graphics/scene.h"
 #include "graphics/surface.h"
 #include "interaction/input.h"
-#include "interaction/interaction_settings.h"
 #include "interaction/traps.h"
-#include "persist/persist_settings.h"
 #include "platform/platform.h"
 #include "text/text_state.h"
 #include "resources/resolve.h"
-#include "shell/menu_settings.h"
 
 namespace tesmark {
+
+struct AudioSettings;
+struct ButtonSettings;
+struct SelectionSettings;
+struct RightClickSettings;
+struct SaveSettings;
+struct GlobalDataSwitches;
+struct MenuBarSettings;
 
 inline constexpr int kStackSize = 1000;
 
@@ -81,6 +86,7 @@ struct EngineOptions {
 
 struct Engine {
   Engine(platform::Platform& platform, EngineOptions options);
+  ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
@@ -104,13 +110,15 @@ struct Engine {
   ResourceState resources;
   Traps traps;
   TextState text;
-  AudioSettings audio;
-  ButtonSettings buttons;
-  SelectionSettings selection;
-  RightClickSettings rightClick;
-  SaveSettings saves;
-  GlobalDataSwitches globalData;
-  MenuBarSettings menuBar;
+  // Settings that only their own subsystem's files read are held through pointers, so that a
+  // change to one of them rebuilds those files and not every file that includes this header.
+  std::unique_ptr<AudioSettings> audio;             // audio/audio_settings.h
+  std::unique_ptr<ButtonSettings> buttons;          // interaction/interaction_settings.h
+  std::unique_ptr<SelectionSettings> selection;     // interaction/interaction_settings.h
+  std::unique_ptr<RightClickSettings> rightClick;   // interaction/interaction_settings.h
+  std::unique_ptr<SaveSettings> saves;              // persist/persist_settings.h
+  std::unique_ptr<GlobalDataSwitches> globalData;   // persist/persist_settings.h
+  std::unique_ptr<MenuBarSettings> menuBar;         // shell/menu_settings.h
   uint32_t timerBase = 0;  // the clock at the last `resettimer` (0 before the first)
 
   std::array<char, 256> wordBuffer{};  // readWord's result

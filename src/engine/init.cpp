@@ -3,13 +3,17 @@
 #include <fstream>
 #include <string>
 
+#include "audio/audio_settings.h"
 #include "audio/sound.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
 #include "engine/subsystem.h"
+#include "interaction/interaction_settings.h"
 #include "interaction/traps.h"
+#include "persist/persist_settings.h"
 #include "persist/saves.h"
 #include "resources/game_files.h"
+#include "shell/menu_settings.h"
 
 namespace tesmark {
 namespace {
@@ -27,7 +31,16 @@ void readConfig(Engine& e) {
 
 }  // namespace
 
-Engine::Engine(platform::Platform& p, EngineOptions o) : platform(p), options(std::move(o)) {
+Engine::Engine(platform::Platform& p, EngineOptions o)
+    : platform(p),
+      options(std::move(o)),
+      audio(std::make_unique<AudioSettings>()),
+      buttons(std::make_unique<ButtonSettings>()),
+      selection(std::make_unique<SelectionSettings>()),
+      rightClick(std::make_unique<RightClickSettings>()),
+      saves(std::make_unique<SaveSettings>()),
+      globalData(std::make_unique<GlobalDataSwitches>()),
+      menuBar(std::make_unique<MenuBarSettings>()) {
   registerAllCommands(commands);
   versionLines = {"Tesmark Version 1.99", "(C) Tesmark developers"};
   vars.resetLimits();
@@ -39,6 +52,8 @@ void createScreen(Engine& e) {
   e.scene.standCentre = {quarter, e.screenWidth / 2, 3 * quarter};
   e.scene.standBaseline = e.screenHeight;
 }
+
+Engine::~Engine() = default;
 
 void runInitialisationCycle(Engine& e) {
   resetSubsystemCycleSettings(e);

@@ -12,21 +12,21 @@
 namespace tesmark {
 namespace {
 
-void usewheelCommand(Engine& e) { e.buttons.usewheel = true; }
-void useescspcCommand(Engine& e) { e.buttons.useescspc = true; }
-void btnnowindoweraseCommand(Engine& e) { e.buttons.btnnowindowerase = true; }
+void usewheelCommand(Engine& e) { e.buttons->usewheel = true; }
+void useescspcCommand(Engine& e) { e.buttons->useescspc = true; }
+void btnnowindoweraseCommand(Engine& e) { e.buttons->btnnowindowerase = true; }
 
 void selectcolorCommand(Engine& e) {
-  SelectionSettings& s = e.selection;
+  SelectionSettings& s = *e.selection;
   if (!readColourArgument(e, s.highlightColour)) reportError(e, "エラー", "selectcolorのパラメータが違います。");
   expectComma(e);
   if (!readColourArgument(e, s.normalColour)) reportError(e, "エラー", "selectcolorのパラメータが違います。");
 }
 
 void selectvoiceCommand(Engine& e) {
-  for (size_t i = 0; i < e.selection.voices.size(); ++i) {
+  for (size_t i = 0; i < e.selection->voices.size(); ++i) {
     if (i > 0) expectComma(e);
-    e.selection.voices[i] = readString(e);
+    e.selection->voices[i] = readString(e);
   }
 }
 
@@ -60,20 +60,20 @@ void rmenuCommand(Engine& e) {
     if (peekArgument(e) != ',') break;
     expectComma(e);
   }
-  e.rightClick.items = std::move(items);
-  e.rightClick.mode = RightClickMode::Menu;
+  e.rightClick->items = std::move(items);
+  e.rightClick->mode = RightClickMode::Menu;
 }
 
 void rgosubCommand(Engine& e) {
-  e.rightClick.subroutineLabel = readLabel(e);
-  e.rightClick.mode = RightClickMode::Subroutine;
+  e.rightClick->subroutineLabel = readLabel(e);
+  e.rightClick->mode = RightClickMode::Subroutine;
 }
 
-void rlookbackCommand(Engine& e) { e.rightClick.mode = RightClickMode::Lookback; }
-void roffCommand(Engine& e) { e.rightClick.mode = RightClickMode::Off; }
+void rlookbackCommand(Engine& e) { e.rightClick->mode = RightClickMode::Lookback; }
+void roffCommand(Engine& e) { e.rightClick->mode = RightClickMode::Off; }
 
 void menusetwindowCommand(Engine& e) {
-  RightClickSettings& s = e.rightClick;
+  RightClickSettings& s = *e.rightClick;
   int n[6];
   for (int i = 0; i < 6; ++i) {
     if (i > 0) expectComma(e);
@@ -92,7 +92,7 @@ void menusetwindowCommand(Engine& e) {
 }
 
 void menuselectcolorCommand(Engine& e) {
-  RightClickSettings& s = e.rightClick;
+  RightClickSettings& s = *e.rightClick;
   uint32_t* colours[] = {&s.highlightColour, &s.normalColour, &s.emptySlotColour};
   for (size_t i = 0; i < 3; ++i) {
     if (i > 0) expectComma(e);
@@ -101,13 +101,13 @@ void menuselectcolorCommand(Engine& e) {
 }
 
 void menuselectvoiceCommand(Engine& e) {
-  for (size_t i = 0; i < e.rightClick.voices.size(); ++i) {
+  for (size_t i = 0; i < e.rightClick->voices.size(); ++i) {
     if (i > 0) expectComma(e);
-    e.rightClick.voices[i] = readString(e);
+    e.rightClick->voices[i] = readString(e);
   }
 }
 
-void modeSayaCommand(Engine& e) { e.rightClick.modeSaya = true; }
+void modeSayaCommand(Engine& e) { e.rightClick->modeSaya = true; }
 
 const CommandEntry kCommands[] = {
     {"rgosub", rgosubCommand, true},
@@ -130,8 +130,8 @@ const CommandEntry kCommands[] = {
 std::span<const CommandEntry> interactionSettingCommands() { return kCommands; }
 
 void resetInteractionSettings(Engine& e) {
-  e.selection = SelectionSettings{};
-  RightClickSettings& r = e.rightClick;
+  *e.selection = SelectionSettings{};
+  RightClickSettings& r = *e.rightClick;
   r.mode = RightClickMode::WindowErase;
   r.fontWidth = r.fontHeight = 26;
   r.pitchX = 26;

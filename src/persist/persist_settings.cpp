@@ -11,10 +11,10 @@
 namespace tesmark {
 namespace {
 
-void savenumberCommand(Engine& e) { e.saves.savenumber = readNumber(e); }
+void savenumberCommand(Engine& e) { e.saves->savenumber = readNumber(e); }
 
 void savenameCommand(Engine& e) {
-  SaveSettings& s = e.saves;
+  SaveSettings& s = *e.saves;
   s.saveTitle = readString(e);
   expectComma(e);
   s.loadTitle = readString(e);
@@ -22,7 +22,7 @@ void savenameCommand(Engine& e) {
   s.slotWord = readString(e);
 }
 
-void globalonCommand(Engine& e) { e.globalData.globalon = true; }
+void globalonCommand(Engine& e) { e.globalData->globalon = true; }
 void filelogCommand(Engine& e) { e.logs.fileLogOn = true; }
 void labellogCommand(Engine& e) { e.logs.labelLogOn = true; }
 
@@ -35,7 +35,7 @@ const CommandEntry kCommands[] = {
 };
 
 void resetCycle(Engine& e) {
-  SaveSettings& s = e.saves;
+  SaveSettings& s = *e.saves;
   s.savenumber = 9;
   s.saveTitle = platform::utf8ToSjis("＜セーブ＞");
   s.loadTitle = platform::utf8ToSjis("＜ロード＞");

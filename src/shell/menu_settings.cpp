@@ -21,12 +21,12 @@ constexpr std::pair<std::string_view, int> kMenuFunctions[] = {
 };
 
 void resetmenuCommand(Engine& e) {
-  if (e.menuBar.customised) reportError(e, "エラー", "resetmenuは一度だけしか使えません。");
-  e.menuBar.customised = true;
+  if (e.menuBar->customised) reportError(e, "エラー", "resetmenuは一度だけしか使えません。");
+  e.menuBar->customised = true;
 }
 
 void insertmenuCommand(Engine& e) {
-  if (!e.menuBar.customised) reportError(e, "エラー", "resetmenuを使わないとメニューをカスタムできません。");
+  if (!e.menuBar->customised) reportError(e, "エラー", "resetmenuを使わないとメニューをカスタムできません。");
   MenuEdit edit;
   edit.caption = readString(e);
   expectComma(e);
@@ -49,14 +49,14 @@ void insertmenuCommand(Engine& e) {
   } else if (!found) {
     reportError(e, "エラー", "メニューカスタマイズ指定が間違っています。");
   }
-  e.menuBar.edits.push_back(std::move(edit));
+  e.menuBar->edits.push_back(std::move(edit));
 }
 
 void killmenuCommand(Engine& e) {
   MenuEdit edit;
   edit.kind = MenuEdit::Kind::Kill;
   edit.position = readNumber(e);
-  e.menuBar.edits.push_back(std::move(edit));
+  e.menuBar->edits.push_back(std::move(edit));
 }
 
 const CommandEntry kCommands[] = {
@@ -66,7 +66,7 @@ const CommandEntry kCommands[] = {
 };
 
 // The menu bar is rebuilt in each initialisation cycle, and its define block customises it anew.
-void resetCycle(Engine& e) { e.menuBar = MenuBarSettings{}; }
+void resetCycle(Engine& e) { *e.menuBar = MenuBarSettings{}; }
 
 }  // namespace
 

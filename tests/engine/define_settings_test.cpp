@@ -7,9 +7,13 @@
 #include <set>
 #include <stdexcept>
 
+#include "audio/audio_settings.h"
 #include "engine/subsystem.h"
 #include "graphics/picture_helpers.h"
+#include "interaction/interaction_settings.h"
+#include "persist/persist_settings.h"
 #include "platform/bmp_file.h"
+#include "shell/menu_settings.h"
 #include "support/script_runner.h"
 
 namespace tesmark::testing {
@@ -28,38 +32,38 @@ const DefineCase kDefineCases[] = {
     {"noloaderror", "noloaderror", [](const Engine& e) { EXPECT_TRUE(e.switches.noLoadError); }},
     {"rgosub", "rgosub *rclick",
      [](const Engine& e) {
-       EXPECT_EQ(e.rightClick.mode, RightClickMode::Subroutine);
-       EXPECT_EQ(e.rightClick.subroutineLabel, "rclick");
+       EXPECT_EQ(e.rightClick->mode, RightClickMode::Subroutine);
+       EXPECT_EQ(e.rightClick->subroutineLabel, "rclick");
      }},
     {"textgosub", "textgosub *tx",
      [](const Engine& e) {
        EXPECT_EQ(e.text.textgosubLabel, "tx");
        EXPECT_TRUE(e.run.textSubroutine);
      }},
-    {"savenumber", "savenumber 12", [](const Engine& e) { EXPECT_EQ(e.saves.savenumber, 12); }},
+    {"savenumber", "savenumber 12", [](const Engine& e) { EXPECT_EQ(e.saves->savenumber, 12); }},
     {"spfont", "spfont \"ＭＳ 明朝\",20,22,24,1,1,0",
      [](const Engine& e) {
        EXPECT_EQ(e.images.spriteFont.faceSjis, sjis("ＭＳ 明朝"));
        EXPECT_EQ(e.images.spriteFont.width, 20);
      }},
-    {"resetmenu", "resetmenu", [](const Engine& e) { EXPECT_TRUE(e.menuBar.customised); }},
+    {"resetmenu", "resetmenu", [](const Engine& e) { EXPECT_TRUE(e.menuBar->customised); }},
     {"insertmenu", "resetmenu\ninsertmenu \"設定\",sub\ninsertmenu \"終了\",END,1",
      [](const Engine& e) {
-       ASSERT_EQ(e.menuBar.edits.size(), 2u);
-       EXPECT_EQ(e.menuBar.edits[0].kind, MenuEdit::Kind::InsertSubPopup);
-       EXPECT_EQ(e.menuBar.edits[0].caption, sjis("設定"));
-       EXPECT_EQ(e.menuBar.edits[1].kind, MenuEdit::Kind::Insert);
-       EXPECT_EQ(e.menuBar.edits[1].command, 40001);
-       EXPECT_EQ(e.menuBar.edits[1].depth, 1);
+       ASSERT_EQ(e.menuBar->edits.size(), 2u);
+       EXPECT_EQ(e.menuBar->edits[0].kind, MenuEdit::Kind::InsertSubPopup);
+       EXPECT_EQ(e.menuBar->edits[0].caption, sjis("設定"));
+       EXPECT_EQ(e.menuBar->edits[1].kind, MenuEdit::Kind::Insert);
+       EXPECT_EQ(e.menuBar->edits[1].command, 40001);
+       EXPECT_EQ(e.menuBar->edits[1].depth, 1);
      }},
     {"mode_ext", "mode_ext", [](const Engine& e) { EXPECT_TRUE(e.switches.autoModeAllowed); }},
     {"automode", "mode_ext\nautomode", [](const Engine& e) { EXPECT_TRUE(e.switches.autoModeAllowed); }},
-    {"mode_wave_demo", "mode_wave_demo", [](const Engine& e) { EXPECT_TRUE(e.audio.modeWaveDemo); }},
+    {"mode_wave_demo", "mode_wave_demo", [](const Engine& e) { EXPECT_TRUE(e.audio->modeWaveDemo); }},
     {"dim", "dim ?2[3]", [](const Engine& e) { EXPECT_EQ(e.vars.arrays.size(), 1u); }},
-    {"usewheel", "usewheel", [](const Engine& e) { EXPECT_TRUE(e.buttons.usewheel); }},
-    {"useescspc", "useescspc", [](const Engine& e) { EXPECT_TRUE(e.buttons.useescspc); }},
+    {"usewheel", "usewheel", [](const Engine& e) { EXPECT_TRUE(e.buttons->usewheel); }},
+    {"useescspc", "useescspc", [](const Engine& e) { EXPECT_TRUE(e.buttons->useescspc); }},
     {"jpegmode", "jpegmode", [](const Engine& e) { EXPECT_TRUE(e.images.jpegMode); }},
-    {"nodv", "nodv", [](const Engine& e) { EXPECT_TRUE(e.audio.nodv); }},
+    {"nodv", "nodv", [](const Engine& e) { EXPECT_TRUE(e.audio->nodv); }},
     {"ctrlalt", "ctrlalt", [](const Engine& e) { EXPECT_TRUE(e.input.ctrlAltSkip); }},
     {"errorsave", "errorsave", [](const Engine& e) { EXPECT_TRUE(e.switches.errorSave); }},
     {"tma", "tma", [](const Engine& e) { EXPECT_TRUE(e.resources.archive.readingOn); }},
@@ -70,18 +74,18 @@ const DefineCase kDefineCases[] = {
      }},
     {"chkdbg", "mov %5,7\nchkdbg %5", [](const Engine& e) { EXPECT_EQ(e.vars.num[5], 0); }},
     {"linepage", "linepage", [](const Engine& e) { EXPECT_TRUE(e.run.linePage); }},
-    {"defvoicevol", "defvoicevol 30", [](const Engine& e) { EXPECT_EQ(e.audio.voiceAttenuation, 70); }},
-    {"defsevol", "defsevol 120", [](const Engine& e) { EXPECT_EQ(e.audio.seAttenuation, 0); }},
-    {"defmp3vol", "defmp3vol 0", [](const Engine& e) { EXPECT_EQ(e.audio.mp3Attenuation, 100); }},
+    {"defvoicevol", "defvoicevol 30", [](const Engine& e) { EXPECT_EQ(e.audio->voiceAttenuation, 70); }},
+    {"defsevol", "defsevol 120", [](const Engine& e) { EXPECT_EQ(e.audio->seAttenuation, 0); }},
+    {"defmp3vol", "defmp3vol 0", [](const Engine& e) { EXPECT_EQ(e.audio->mp3Attenuation, 100); }},
     {"createdebugwindow", "createdebugwindow", [](const Engine& e) { EXPECT_TRUE(e.switches.debugMode); }},
     {"tmadir", "tmadir \"data\\\"", [](const Engine& e) { EXPECT_EQ(e.resources.archive.folder, "data"); }},
     {"windowback", "windowback", [](const Engine& e) { EXPECT_TRUE(e.scene.windowBehind); }},
     {"kidokuskip", "kidokuskip", [](const Engine& e) { EXPECT_TRUE(e.text.readMarksExist); }},
-    {"dsound", "dsound", [](const Engine& e) { EXPECT_TRUE(e.audio.dsound); }},
+    {"dsound", "dsound", [](const Engine& e) { EXPECT_TRUE(e.audio->dsound); }},
     {"noteraseman", "noteraseman", [](const Engine& e) { EXPECT_TRUE(e.scene.keepStanding); }},
     {"mode_kanade", "mode_kanade", [](const Engine& e) { EXPECT_TRUE(e.switches.noInitialPointer); }},
-    {"mode_saya", "mode_saya", [](const Engine& e) { EXPECT_TRUE(e.rightClick.modeSaya); }},
-    {"btnnowindowerase", "btnnowindowerase", [](const Engine& e) { EXPECT_TRUE(e.buttons.btnnowindowerase); }},
+    {"mode_saya", "mode_saya", [](const Engine& e) { EXPECT_TRUE(e.rightClick->modeSaya); }},
+    {"btnnowindowerase", "btnnowindowerase", [](const Engine& e) { EXPECT_TRUE(e.buttons->btnnowindowerase); }},
     {"automode_time", "automode_time 250", [](const Engine& e) { EXPECT_EQ(e.text.automodeTime, 250); }},
     {"defaultspeed", "defaultspeed 30,20,5",
      [](const Engine& e) { EXPECT_EQ(e.text.defaultSpeed, (std::array<int, 3>{30, 20, 5})); }},
@@ -95,9 +99,9 @@ const DefineCase kDefineCases[] = {
     {"lookbackcolor", "lookbackcolor #102030", [](const Engine& e) { EXPECT_EQ(e.text.lookbackSettings.green, 0x20); }},
     {"savename", "savename \"記録\",\"再開\",\"栞\"",
      [](const Engine& e) {
-       EXPECT_EQ(e.saves.saveTitle, sjis("記録"));
-       EXPECT_EQ(e.saves.loadTitle, sjis("再開"));
-       EXPECT_EQ(e.saves.slotWord, sjis("栞"));
+       EXPECT_EQ(e.saves->saveTitle, sjis("記録"));
+       EXPECT_EQ(e.saves->loadTitle, sjis("再開"));
+       EXPECT_EQ(e.saves->slotWord, sjis("栞"));
      }},
     {"clickstr", "clickstr \"。\",2",
      [](const Engine& e) {
@@ -107,7 +111,7 @@ const DefineCase kDefineCases[] = {
     {"filelog", "filelog", [](const Engine& e) { EXPECT_TRUE(e.logs.fileLogOn); }},
     {"labellog", "labellog", [](const Engine& e) { EXPECT_TRUE(e.logs.labelLogOn); }},
     {"soundpressplgin", "soundpressplgin \"Plug\\Nbz.DLL|NBZ\"",
-     [](const Engine& e) { EXPECT_EQ(e.audio.soundPressPlugins, std::vector<std::string>{"plug\\nbz.dll|nbz"}); }},
+     [](const Engine& e) { EXPECT_EQ(e.audio->soundPressPlugins, std::vector<std::string>{"plug\\nbz.dll|nbz"}); }},
     {"versionstr", "versionstr \"ゲーム\",\"作者\"", [](const Engine& e) { EXPECT_EQ(e.versionLines[1], sjis("作者")); }},
     {"effectblank", "effectblank 50", [](const Engine& e) { EXPECT_EQ(e.effects.blank, 50); }},
     {"bgalia", "bgalia 10,20,300,200",
@@ -123,42 +127,42 @@ const DefineCase kDefineCases[] = {
     {"stralias", "stralias hello,\"x\"", [](const Engine& e) { EXPECT_EQ(e.vars.strAliases.size(), 1u); }},
     {"killmenu", "killmenu 2",
      [](const Engine& e) {
-       ASSERT_EQ(e.menuBar.edits.size(), 1u);
-       EXPECT_EQ(e.menuBar.edits[0].kind, MenuEdit::Kind::Kill);
-       EXPECT_EQ(e.menuBar.edits[0].position, 2);
+       ASSERT_EQ(e.menuBar->edits.size(), 1u);
+       EXPECT_EQ(e.menuBar->edits[0].kind, MenuEdit::Kind::Kill);
+       EXPECT_EQ(e.menuBar->edits[0].position, 2);
      }},
     {"numalias", "numalias seven,7", [](const Engine& e) { EXPECT_EQ(e.vars.numAliases.size(), 1u); }},
     {"defaultfont", "defaultfont \"ＭＳ 明朝\"", [](const Engine& e) { EXPECT_EQ(e.text.defaultFace, sjis("ＭＳ 明朝")); }},
     {"selectcolor", "selectcolor #112233,#445566",
      [](const Engine& e) {
-       EXPECT_EQ(e.selection.highlightColour, 0x112233u);
-       EXPECT_EQ(e.selection.normalColour, 0x445566u);
+       EXPECT_EQ(e.selection->highlightColour, 0x112233u);
+       EXPECT_EQ(e.selection->normalColour, 0x445566u);
      }},
     {"menuselectcolor", "menuselectcolor #010203,#040506,#070809",
      [](const Engine& e) {
-       EXPECT_EQ(e.rightClick.highlightColour, 0x010203u);
-       EXPECT_EQ(e.rightClick.normalColour, 0x040506u);
-       EXPECT_EQ(e.rightClick.emptySlotColour, 0x070809u);
+       EXPECT_EQ(e.rightClick->highlightColour, 0x010203u);
+       EXPECT_EQ(e.rightClick->normalColour, 0x040506u);
+       EXPECT_EQ(e.rightClick->emptySlotColour, 0x070809u);
      }},
     {"lookbackvoice", "lookbackvoice \"p.wav\"", [](const Engine& e) { EXPECT_EQ(e.text.lookbackSettings.voice, "p.wav"); }},
     {"clickvoice", "clickvoice \"l.wav\",\"p.wav\"",
      [](const Engine& e) { EXPECT_EQ(e.text.clickVoice, (std::array<std::string, 2>{"l.wav", "p.wav"})); }},
     {"selectvoice", "selectvoice \"s.wav\",\"h.wav\",\"d.wav\"",
-     [](const Engine& e) { EXPECT_EQ(e.selection.voices, (std::array<std::string, 3>{"s.wav", "h.wav", "d.wav"})); }},
+     [](const Engine& e) { EXPECT_EQ(e.selection->voices, (std::array<std::string, 3>{"s.wav", "h.wav", "d.wav"})); }},
     {"menuselectvoice", "menuselectvoice \"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\"",
      [](const Engine& e) {
-       EXPECT_EQ(e.rightClick.voices[0], "1");
-       EXPECT_EQ(e.rightClick.voices[6], "7");
+       EXPECT_EQ(e.rightClick->voices[0], "1");
+       EXPECT_EQ(e.rightClick->voices[6], "7");
      }},
-    {"globalon", "globalon", [](const Engine& e) { EXPECT_TRUE(e.globalData.globalon); }},
+    {"globalon", "globalon", [](const Engine& e) { EXPECT_TRUE(e.globalData->globalon); }},
     {"effectcut", "effectcut", [](const Engine& e) { EXPECT_TRUE(e.effects.cut); }},
     {"humanz", "humanz 50", [](const Engine& e) { EXPECT_EQ(e.scene.humanz, 50); }},
     {"underline", "underline 400", [](const Engine& e) { EXPECT_EQ(e.scene.standBaseline, 400); }},
-    {"rlookback", "rlookback", [](const Engine& e) { EXPECT_EQ(e.rightClick.mode, RightClickMode::Lookback); }},
-    {"roff", "rlookback\nroff", [](const Engine& e) { EXPECT_EQ(e.rightClick.mode, RightClickMode::Off); }},
+    {"rlookback", "rlookback", [](const Engine& e) { EXPECT_EQ(e.rightClick->mode, RightClickMode::Lookback); }},
+    {"roff", "rlookback\nroff", [](const Engine& e) { EXPECT_EQ(e.rightClick->mode, RightClickMode::Off); }},
     {"rmenu", "rmenu \"セーブ\",save,\"ロード\",load, \"戻る\" , resetdlg",
      [](const Engine& e) {
-       const RightClickSettings& r = e.rightClick;
+       const RightClickSettings& r = *e.rightClick;
        EXPECT_EQ(r.mode, RightClickMode::Menu);
        ASSERT_EQ(r.items.size(), 3u);
        EXPECT_EQ(r.items[0].text, sjis("セーブ"));
@@ -167,7 +171,7 @@ const DefineCase kDefineCases[] = {
      }},
     {"menusetwindow", "menusetwindow 20,22,2,4,1,1,#123456",
      [](const Engine& e) {
-       const RightClickSettings& r = e.rightClick;
+       const RightClickSettings& r = *e.rightClick;
        EXPECT_EQ(r.fontWidth, 20);
        EXPECT_EQ(r.pitchX, 22);
        EXPECT_EQ(r.pitchY, 26);
@@ -230,21 +234,21 @@ TEST(DefineOnly, StartValuesAndLastValueWins) {
   RunResult plain = runScript("");
   ASSERT_EQ(plain.status, 0) << plain.errorReport;
   const Engine& e = *plain.engine;
-  EXPECT_EQ(e.saves.savenumber, 9);
-  EXPECT_EQ(e.saves.saveTitle, sjis("＜セーブ＞"));
-  EXPECT_EQ(e.saves.loadTitle, sjis("＜ロード＞"));
-  EXPECT_EQ(e.saves.slotWord, sjis("しおり"));
-  EXPECT_EQ(e.rightClick.mode, RightClickMode::WindowErase);
-  EXPECT_EQ(e.rightClick.pitchY, 28);
-  EXPECT_EQ(e.rightClick.emptySlotColour, 0x555599u);
-  EXPECT_EQ(e.selection.normalColour, 0xAAAAAAu);
-  EXPECT_FALSE(e.menuBar.customised);
+  EXPECT_EQ(e.saves->savenumber, 9);
+  EXPECT_EQ(e.saves->saveTitle, sjis("＜セーブ＞"));
+  EXPECT_EQ(e.saves->loadTitle, sjis("＜ロード＞"));
+  EXPECT_EQ(e.saves->slotWord, sjis("しおり"));
+  EXPECT_EQ(e.rightClick->mode, RightClickMode::WindowErase);
+  EXPECT_EQ(e.rightClick->pitchY, 28);
+  EXPECT_EQ(e.rightClick->emptySlotColour, 0x555599u);
+  EXPECT_EQ(e.selection->normalColour, 0xAAAAAAu);
+  EXPECT_FALSE(e.menuBar->customised);
 
   RunResult twice = runScript("", "savenumber 3\nsavenumber 5\nrmenu \"a\",save\nrmenu \"b\",load\n");
   ASSERT_EQ(twice.status, 0) << twice.errorReport;
-  EXPECT_EQ(twice.engine->saves.savenumber, 5);
-  ASSERT_EQ(twice.engine->rightClick.items.size(), 1u);
-  EXPECT_EQ(twice.engine->rightClick.items[0].action, SystemAction::Load);
+  EXPECT_EQ(twice.engine->saves->savenumber, 5);
+  ASSERT_EQ(twice.engine->rightClick->items.size(), 1u);
+  EXPECT_EQ(twice.engine->rightClick->items[0].action, SystemAction::Load);
 }
 
 // A new initialisation cycle (`definereset`) returns the cycle's values to their start, so that
@@ -257,19 +261,19 @@ TEST(DefineOnly, ANewCycleStartsTheCycleValuesAgain) {
   ASSERT_EQ(r.status, 0) << r.errorTitle << "\n" << r.errorReport;
   Engine& e = *r.engine;
   resetSubsystemCycleSettings(e);
-  EXPECT_TRUE(e.audio.soundPressPlugins.empty());
-  EXPECT_FALSE(e.menuBar.customised);
-  EXPECT_EQ(e.saves.savenumber, 9);
-  EXPECT_EQ(e.rightClick.mode, RightClickMode::WindowErase);
-  EXPECT_EQ(e.rightClick.pitchX, 26);
-  EXPECT_EQ(e.rightClick.backdropTint, 0x999999u);
-  EXPECT_EQ(e.selection.highlightColour, 0xFFFFFFu);
-  EXPECT_EQ(e.rightClick.voices[4], "");
+  EXPECT_TRUE(e.audio->soundPressPlugins.empty());
+  EXPECT_FALSE(e.menuBar->customised);
+  EXPECT_EQ(e.saves->savenumber, 9);
+  EXPECT_EQ(e.rightClick->mode, RightClickMode::WindowErase);
+  EXPECT_EQ(e.rightClick->pitchX, 26);
+  EXPECT_EQ(e.rightClick->backdropTint, 0x999999u);
+  EXPECT_EQ(e.selection->highlightColour, 0xFFFFFFu);
+  EXPECT_EQ(e.rightClick->voices[4], "");
   // Not reset by a cycle: bold, shadow, the yes and no voices, and every switch.
-  EXPECT_EQ(e.rightClick.shadow, 1);
-  EXPECT_EQ(e.rightClick.voices[5], "6");
-  EXPECT_TRUE(e.buttons.usewheel);
-  EXPECT_TRUE(e.rightClick.modeSaya);
+  EXPECT_EQ(e.rightClick->shadow, 1);
+  EXPECT_EQ(e.rightClick->voices[5], "6");
+  EXPECT_TRUE(e.buttons->usewheel);
+  EXPECT_TRUE(e.rightClick->modeSaya);
 }
 
 struct SettingError {
@@ -308,7 +312,7 @@ TEST(DefineSettingErrors, FiftyFirstSoundPressPlugin) {
   RunResult r = runScript("", define);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.errorMessage, "Sound press plug-in設定が多すぎます。");
-  EXPECT_EQ(r.engine->audio.soundPressPlugins.size(), 50u);
+  EXPECT_EQ(r.engine->audio->soundPressPlugins.size(), 50u);
 }
 
 // The whole command table: every subsystem's words land in it once, and the define-only words
