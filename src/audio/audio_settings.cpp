@@ -19,20 +19,10 @@ void modeWaveDemoCommand(Engine& e) { e.audio->modeWaveDemo = true; }
 void nodvCommand(Engine& e) { e.audio->nodv = true; }
 void dsoundCommand(Engine& e) { e.audio->dsound = true; }
 
-void defvoicevolCommand(Engine& e) {
-  e.audio->voiceAttenuation = attenuation(e);
-  e.platform.setChannelVolume(0, e.audio->voiceAttenuation);
-}
-
-void defsevolCommand(Engine& e) {
-  e.audio->seAttenuation = attenuation(e);
-  for (int c = 1; c < platform::Platform::kChannels; ++c) e.platform.setChannelVolume(c, e.audio->seAttenuation);
-}
-
-void defmp3volCommand(Engine& e) {
-  e.audio->mp3Attenuation = attenuation(e);
-  e.platform.setMusicVolume(e.audio->mp3Attenuation);
-}
+// Stored for the volume control, which applies them to the channels and the music.
+void defvoicevolCommand(Engine& e) { e.audio->voiceAttenuation = attenuation(e); }
+void defsevolCommand(Engine& e) { e.audio->seAttenuation = attenuation(e); }
+void defmp3volCommand(Engine& e) { e.audio->mp3Attenuation = attenuation(e); }
 
 void soundpressplginCommand(Engine& e) {
   std::string setting = readString(e);
