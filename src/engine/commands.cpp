@@ -1,8 +1,5 @@
 #include "engine/commands.h"
 
-#include <stdexcept>
-#include <string>
-
 #include "audio/sound.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
@@ -14,9 +11,7 @@ void CommandTable::add(std::span<const CommandEntry> entries) {
 }
 
 void CommandTable::add(const CommandEntry& entry) {
-  if (find(entry.word)) {
-    throw std::logic_error("the command word \"" + std::string(entry.word) + "\" is registered twice");
-  }
+  if (find(entry.word)) throw DuplicateCommandWord(entry.word);
   if ((count_ + 1) * 2 > slots_.size()) grow();
   insert(entry);
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,11 +22,18 @@ struct CommandEntry {
   bool defineOnly = false;  // recognised only in the define block; after `game` an unknown word
 };
 
+// A word that a second entry claims: the engine's own fault, refused when the table is built.
+class DuplicateCommandWord : public std::logic_error {
+ public:
+  explicit DuplicateCommandWord(std::string_view word)
+      : std::logic_error("the command word \"" + std::string(word) + "\" is registered twice") {}
+};
+
 // An open-addressing hash table of command words: one probe sequence per statement.
 class CommandTable {
  public:
-  // Adds the entries; a word that is already in the table is refused (std::logic_error naming
-  // it), so two subsystems can never silently claim the same word.
+  // Adds the entries; a word that is already in the table is refused (DuplicateCommandWord), so
+  // two subsystems can never silently claim the same word.
   void add(std::span<const CommandEntry> entries);
   void add(const CommandEntry& entry);
   const CommandEntry* find(std::string_view word) const;

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
+#include "engine/commands.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/posix_services.h"
 #include "shell/run_game.h"
@@ -152,8 +152,8 @@ int main(int argc, char** argv) {
   tesmark::platform::installExecSignals();
   try {
     return tesmark::runGame(*platform, engineOptions, outputs);
-  } catch (const std::logic_error& error) {  // the engine itself is broken (a word registered twice)
+  } catch (const tesmark::DuplicateCommandWord& error) {  // the engine itself is broken
     std::cerr << "tesmark: " << error.what() << "\n";
-    return 2;
+    return 1;
   }
 }

@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <set>
-#include <stdexcept>
 
 #include "audio/audio_settings.h"
 #include "engine/subsystem.h"
@@ -355,7 +354,7 @@ TEST(CommandTableWalk, AWordRegisteredTwiceIsRefused) {
   try {
     table.add(again);
     FAIL() << "the second registration was accepted";
-  } catch (const std::logic_error& error) {
+  } catch (const DuplicateCommandWord& error) {
     EXPECT_NE(std::string(error.what()).find("\"wait\""), std::string::npos) << error.what();
   }
   EXPECT_EQ(table.size(), 1u);
@@ -364,7 +363,7 @@ TEST(CommandTableWalk, AWordRegisteredTwiceIsRefused) {
   // A subsystem that claims a word another already owns stops the start-up.
   CommandTable full;
   registerAllCommands(full);
-  EXPECT_THROW(full.add(CommandEntry{"bg", [](Engine&) {}}), std::logic_error);
+  EXPECT_THROW(full.add(CommandEntry{"bg", [](Engine&) {}}), DuplicateCommandWord);
 }
 
 }  // namespace
