@@ -2,6 +2,7 @@
 #include <new>
 
 #include "engine/engine.h"
+#include "engine/subsystem.h"
 #include "engine/errors.h"
 #include "engine/readers.h"
 #include "audio/sound.h"
@@ -199,7 +200,7 @@ void runStatements(Engine& e, bool defineMode) {
 
 void enterStartState(Engine& e) {
   stopAllSound(e, true);
-  resetGameState(e);
+  resetSubsystemGameState(e);
   e.vars.clearRange(0, kLocalVariables);
   e.stack.depth = 0;
   e.run.titleRequested = false;

@@ -7,6 +7,7 @@
 
 #include "audio/sound.h"
 #include "engine/errors.h"
+#include "engine/subsystem.h"
 #include "persist/saves.h"
 #include "platform/file_write.h"
 
@@ -83,7 +84,7 @@ std::string dumpState(const Engine& e) {
 }
 
 void destroyEngine(Engine& e) {
-  writeGlobalData(e);
+  writeSubsystemsAtExit(e);
   stopAllSound(e, true);
   closeResources(e);
 }
