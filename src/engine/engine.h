@@ -22,6 +22,7 @@
 #include "interaction/traps.h"
 #include "platform/platform.h"
 #include "text/text_state.h"
+#include "audio/sound.h"
 #include "resources/resolve.h"
 
 namespace tesmark {
@@ -100,6 +101,7 @@ struct Engine {
   ResourceState resources;
   Traps traps;
   TextState text;
+  SoundState sound;
   uint32_t timerBase = 0;  // the clock at the last `resettimer` (0 before the first)
 
   std::array<char, 256> wordBuffer{};  // readWord's result

@@ -17,7 +17,7 @@ void createScreen(Engine& e) {
   e.scene.standBaseline = e.screenHeight;
 }
 
-void finishCycleSetup(Engine& e) {}
+void finishCycleSetup(Engine&) {}
 
 void resetGameState(Engine& e) {
   clearClickTrap(e);

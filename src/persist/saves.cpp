@@ -5,9 +5,9 @@
 
 namespace tesmark {
 
-void takeSaveSnapshot(Engine& e) {}
-void saveErrorSlot(Engine& e) {}
-bool loadGlobalVariables(Engine& e) { return false; }
+void takeSaveSnapshot(Engine&) {}
+void saveErrorSlot(Engine&) {}
+bool loadGlobalVariables(Engine&) { return false; }
 void loadLogs(Engine& e) { refreshLabelMarks(e); }
 void writeGlobalData(Engine& e) {
   // Of the global data files only the read marks exist so far.

@@ -196,6 +196,7 @@ class Platform {
   // `defaultText`. Returns nullopt when cancelled.
   virtual std::optional<std::string> inputText(const std::string& promptUtf8,
                                                const std::string& defaultTextUtf8) {
+    (void)promptUtf8;
     return defaultTextUtf8;
   }
 

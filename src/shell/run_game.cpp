@@ -62,7 +62,7 @@ std::string dumpState(const Engine& e) {
 
 void destroyEngine(Engine& e) {
   writeGlobalData(e);
-  stopAllSound(e, true);
+  stopSoundAtExit(e);
   closeResources(e);
 }
 
