@@ -1,7 +1,7 @@
 #include "persist/saves.h"
 
 #include "engine/engine.h"
-#include "text/read_marks.h"
+#include "persist/read_marks_file.h"
 
 namespace tesmark {
 

@@ -13,6 +13,7 @@
 #include "graphics/image_loader.h"
 #include "interaction/animation.h"
 #include "interaction/event_pump.h"
+#include "persist/read_marks_file.h"
 #include "persist/saves.h"
 #include "text/lookback.h"
 #include "text/message_window.h"
@@ -160,7 +161,6 @@ ClickWaitEnd clickWait(Engine& e, int kind, bool rightClickMenu) {
     if (!globalWritten && now - start > kGlobalWriteAfterMs) {
       globalWritten = true;
       writeGlobalData(e);
-      writeReadMarks(e);
     }
     std::optional<uint32_t> wake;
     if (in.autoMode) {
