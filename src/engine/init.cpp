@@ -4,6 +4,7 @@
 #include <string>
 
 #include "audio/sound.h"
+#include "engine/version.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
 #include "interaction/traps.h"
@@ -39,7 +40,7 @@ void resetCycleSettings(Engine& e) {
 
 Engine::Engine(platform::Platform& p, EngineOptions o) : platform(p), options(std::move(o)) {
   registerAllCommands(commands);
-  versionLines = {"Tesmark Version 1.99", "(C) Tesmark developers"};
+  versionLines = {std::string("Tesmark Version ") + kVersion, "(C) Tesmark developers"};
   vars.resetLimits();
 }
 
