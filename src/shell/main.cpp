@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "engine/version.h"
 #include "platform/data_files.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/posix_services.h"
 #include "shell/run_game.h"
-#include "engine/version.h"
 #ifdef TESMARK_HAVE_SDL
 #include "platform/sdl/sdl_platform.h"
 #endif
@@ -41,7 +41,6 @@ int usageError(const std::string& message) {
   std::cerr << "tesmark: " << message << "\n\n" << kUsage;
   return 2;
 }
-
 
 }  // namespace
 
