@@ -272,6 +272,10 @@ int main(int argc, char** argv) {
         fs::remove_all(folder / "expected");
         for (const auto& [file, bytes] : actual) writeFile(folder / "expected" / file, bytes);
         std::cout << name << ": recorded " << actual.size() << " outputs\n";
+      } else if (!fs::is_directory(folder / "expected")) {
+        std::cerr << name << ": nothing recorded yet; record it with tesmark_golden --record " << folder.string()
+                  << "\n";
+        ++failures;
       } else if (!compare(name, readTree(folder / "expected"), actual)) {
         ++failures;
       } else {
