@@ -17,7 +17,7 @@ std::string voicePath(Engine& e, std::string_view name) {
 }  // namespace
 
 void stopAllSound(Engine& e, bool loops) {
-  SoundState& s = e.sound;
+  SoundState& s = *e.sound;
   e.platform.cdStop();
   e.platform.musicStop();
   if (loops && s.waveLoops) e.platform.waveStop();
@@ -36,21 +36,21 @@ void stopSoundAtExit(Engine& e) {
 void playInterfaceSound(Engine& e, std::string_view name) {
   auto path = findGameFile(e.options.gameDir, name);
   if (!path) return;
-  e.sound.channelLoops[10] = false;
+  e.sound->channelLoops[10] = false;
   e.platform.channelPlay(10, path->string(), false);
 }
 
 void playVoice(Engine& e, std::string_view name) {
   std::string path = voicePath(e, name);
   if (path.empty()) return;
-  e.sound.waveLoops = false;
+  e.sound->waveLoops = false;
   e.platform.wavePlay(path, false);
 }
 
 void playChannelVoice(Engine& e, std::string_view name) {
   std::string path = voicePath(e, name);
   if (path.empty()) return;
-  e.sound.channelLoops[0] = false;
+  e.sound->channelLoops[0] = false;
   e.platform.channelPlay(0, path, false);
 }
 

@@ -139,7 +139,7 @@ void fileremoveCommand(Engine& e) {
   }
 }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"date", dateCommand},
     {"time", timeCommand},
     {"getversion", getversionCommand},
@@ -155,6 +155,6 @@ const CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> utilityCommands() { return kCommands; }
+std::span<const CommandEntry> utilityCommands() { return kCommands; }
 
 }  // namespace tesmark

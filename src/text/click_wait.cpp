@@ -349,26 +349,26 @@ void ispageCommand(Engine& e) {
   e.vars.applyLimits();
 }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"click", clickCommand},
     {"clickpos", clickposCommand},
     {"setcursor", setcursorCommand},
     {"abssetcursor", abssetcursorCommand},
-    {"clickstr", clickstrCommand},
-    {"linepage", linepageCommand},
-    {"clickvoice", clickvoiceCommand},
+    {"clickstr", clickstrCommand, true},
+    {"linepage", linepageCommand, true},
+    {"clickvoice", clickvoiceCommand, true},
     {"autoclick", autoclickCommand},
-    {"automode_time", automodeTimeCommand},
+    {"automode_time", automodeTimeCommand, true},
     {"skipoff", skipoffCommand},
-    {"kidokuskip", kidokuskipCommand},
+    {"kidokuskip", kidokuskipCommand, true},
     {"kidokumode", kidokumodeCommand},
-    {"textgosub", textgosubCommand},
+    {"textgosub", textgosubCommand, true},
     {"texec", texecCommand},
     {"ispage", ispageCommand},
 };
 
 }  // namespace
 
-std::span<const CommandSpec> clickWaitCommands() { return kCommands; }
+std::span<const CommandEntry> clickWaitCommands() { return kCommands; }
 
 }  // namespace tesmark

@@ -41,8 +41,8 @@ TEST(StopAllSound, StopsLoopingWaveAndChannelsOnlyWhenAsked) {
     SCOPED_TRACE(c.what);
     StopRecorder p;
     Engine e(p, {});
-    e.sound.waveLoops = c.waveLoops;
-    e.sound.channelLoops[3] = e.sound.channelLoops[49] = true;
+    e.sound->waveLoops = c.waveLoops;
+    e.sound->channelLoops[3] = e.sound->channelLoops[49] = true;
     stopAllSound(e, c.loops);
     EXPECT_EQ(p.stops, c.expected);
     // Every loop is forgotten: a second stop finds nothing looping.
