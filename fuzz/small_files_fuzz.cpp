@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/ini_file.h"
+#include "persist/read_marks_file.h"
 #include "platform/headless/headless_platform.h"
 #include "text/read_marks.h"
 
