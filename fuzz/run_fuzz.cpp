@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/errors.h"
 #include "platform/headless/headless_platform.h"
+#include "support/scratch_folder.h"
 
 using namespace tesmark;
 namespace fs = std::filesystem;
@@ -32,21 +33,8 @@ class SandboxPlatform : public platform::HeadlessPlatform {
   }
 };
 
-// A scratch folder for the process, removed when it exits.
-struct Scratch {
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "tesmark-run-fuzz-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
-
 const fs::path& scratchRoot() {
-  static const Scratch scratch;
+  static const fuzzing::ScratchFolder scratch("tesmark-run-fuzz-");
   return scratch.path;
 }
 

@@ -11,27 +11,15 @@
 #include "engine/errors.h"
 #include "engine/script.h"
 #include "platform/headless/headless_platform.h"
+#include "support/scratch_folder.h"
 
 using namespace tesmark;
 namespace fs = std::filesystem;
 
 namespace {
 
-// The game folder of the process, removed when it exits.
-struct Scratch {
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "tesmark-load-fuzz-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
-
 const fs::path& gameFolder() {
-  static const Scratch scratch;
+  static const fuzzing::ScratchFolder scratch("tesmark-load-fuzz-");
   return scratch.path;
 }
 
