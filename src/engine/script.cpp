@@ -18,7 +18,7 @@ namespace {
 constexpr size_t kRawScriptFileLimit = size_t{2} * kScriptBufferSize;
 
 // Reads a numbered script file in text mode; at most `room` bytes are stored. -1 when the file
-// cannot be read (missing, a folder, a FIFO); one more than `room` when the text does not fit.
+// cannot be read (missing, a folder, a FIFO); a file too big for the buffer is reported unread.
 int readTextFile(Engine& e, const std::filesystem::path& path, uint8_t* out, int room) {
   platform::ReadFailure why{};
   std::optional<std::string> raw = platform::readFileWhole(path, kRawScriptFileLimit, &why);

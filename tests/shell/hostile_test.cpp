@@ -183,6 +183,12 @@ TEST_F(Hostile, TableOfHostileGames) {
       {"a JPEG repeating one scan 1000 times", "bg \"scans.jpg\",1", file("scans.jpg", progressiveJpeg(1000)), 1,
        "エラー\nロード失敗!"},
       {"the same JPEG with its scans once", "bg \"scans.jpg\",1", file("scans.jpg", progressiveJpeg(0)), 0, ""},
+      {"a script file of 1 GiB (sparse)", "mov %0,1",
+       [](const fs::path& g) {
+         std::ofstream(g / "1.txt");
+         fs::resize_file(g / "1.txt", uint64_t{1} << 30);
+       },
+       1, "エラー\nシナリオが長すぎます。"},
       {"a loop without waits under the statement budget", "*spin\ngoto *spin", {}, 3, "",
        "--until-statements 100000"},
   };
