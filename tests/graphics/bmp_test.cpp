@@ -10,6 +10,7 @@
 #include "graphics/bmp.h"
 #include "graphics/surface.h"
 #include "picture_helpers.h"
+#include "support/script_runner.h"
 
 namespace tesmark {
 namespace {
@@ -57,8 +58,11 @@ struct BmpBytes {
   }
 };
 
+// A folder of this test process: the machine's temporary folder is shared with other runs of
+// the suite, which would write the same names at the same time.
 std::string tempPath(const std::string& name) {
-  return (std::filesystem::path(::testing::TempDir()) / name).string();
+  static const testing::GameFolder folder;
+  return (folder.dir / name).string();
 }
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
