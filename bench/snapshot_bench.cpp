@@ -55,7 +55,7 @@ BENCHMARK(BM_SnapshotNothingChanged);
 void BM_SnapshotOneNumberChanged(benchmark::State& state) {
   BusyGame g;
   for (auto _ : state) {
-    noteNumericWrite(g.e.save, 7);
+    noteNumericWrite(*g.e.saveState, 7);
     ++g.e.vars.num[7];
     takeSaveSnapshot(g.e);
     benchmark::ClobberMemory();
@@ -67,7 +67,7 @@ void BM_SnapshotOneStringChanged(benchmark::State& state) {
   BusyGame g;
   int k = 0;
   for (auto _ : state) {
-    noteStringWrite(g.e.save, 7);
+    noteStringWrite(*g.e.saveState, 7);
     g.e.vars.str[7].back() = static_cast<char>('a' + (++k & 15));
     takeSaveSnapshot(g.e);
     benchmark::ClobberMemory();
@@ -99,7 +99,7 @@ void runLoopStatements(benchmark::State& state, bool savePoints) {
     loadText(e, script);
     scanLabels(e);
     jumpToLabel(e, "start");
-    e.save.savePointsOn = savePoints;
+    e.saveState->savePointsOn = savePoints;
     try {
       runLoop(e, false);
     } catch (const platform::RunStopped&) {

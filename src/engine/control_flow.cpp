@@ -1,6 +1,7 @@
 // Jumps, subroutines, loops, conditions, skips, and the commands that end or restart the game.
 #include "engine/commands.h"
 #include "engine/engine.h"
+#include "persist/save_state.h"
 #include "engine/errors.h"
 #include "engine/readers.h"
 #include "text/message_window.h"
@@ -9,7 +10,7 @@ namespace tesmark {
 namespace {
 
 void pushEntry(Engine& e, int32_t v) {
-  noteSavedParts(e.save, saved::kStack);
+  noteSavedParts(*e.saveState, saved::kStack);
   e.stack.entries[e.stack.depth++] = v;
 }
 
@@ -28,7 +29,7 @@ void returnCommand(Engine& e) {
   if (e.stack.depth == 0 || e.stack.entries[e.stack.depth - 1] <= 0) {
     reportError(e, "スタックエラー", "returnとgosub文が正しく対応していません。");
   }
-  noteSavedParts(e.save, saved::kStack);
+  noteSavedParts(*e.saveState, saved::kStack);
   e.script.position = e.stack.entries[--e.stack.depth];
   if (e.run.subroutineEntered) {
     e.run.subroutineEntered = false;
@@ -78,12 +79,12 @@ void nextCommand(Engine& e) {
   if (var < 0 || var >= kVariables) {
     reportError(e, "スタックエラー", "next文とfor文が正しく対応していません。");
   }
-  noteNumericWrite(e.save, var);
+  noteNumericWrite(*e.saveState, var);
   int32_t& v = e.vars.num[var];
   v = static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(step));
   e.vars.applyLimits();
   if ((step > 0 && v > end) || (step < 0 && v < end)) {
-    noteSavedParts(e.save, saved::kStack);
+    noteSavedParts(*e.saveState, saved::kStack);
     s.depth -= 4;
     return;
   }
@@ -95,7 +96,7 @@ void breakCommand(Engine& e) {
   if (s.depth < 4 || s.entries[s.depth - 1] > 0) {
     reportError(e, "スタックエラー", "break文とfor文が正しく対応していません。");
   }
-  noteSavedParts(e.save, saved::kStack);  // every way out pops the loop frame
+  noteSavedParts(*e.saveState, saved::kStack);  // every way out pops the loop frame
   skipBlanks(e);
   if (e.script.cur() == '*') {
     std::string label = readLabel(e);
@@ -249,7 +250,7 @@ void runConditional(Engine& e, bool negated) {
 void ifCommand(Engine& e) { runConditional(e, false); }
 void notifCommand(Engine& e) { runConditional(e, true); }
 
-void endCommand(Engine& e) { throw platform::RunStopped(0); }
+void endCommand(Engine&) { throw platform::RunStopped(0); }
 void resetCommand(Engine& e) { enterStartState(e); }
 void defineresetCommand(Engine& e) { e.run.defineResetFlag = true; }
 
@@ -258,7 +259,7 @@ void gameCommand(Engine& e) {
   applyDefaultFont(e);
 }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"goto", gotoCommand},
     {"gosub", gosubCommand},
     {"return", returnCommand},
@@ -279,6 +280,6 @@ const CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> controlFlowCommands() { return kCommands; }
+std::span<const CommandEntry> controlFlowCommands() { return kCommands; }
 
 }  // namespace tesmark

@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "engine/commands.h"
 #include "engine/labels.h"
+#include "engine/limits.h"
 #include "engine/script.h"
 #include "engine/variables.h"
 #include "graphics/effects.h"
@@ -19,15 +22,22 @@
 #include "graphics/scene.h"
 #include "graphics/surface.h"
 #include "interaction/input.h"
-#include "interaction/right_click.h"
 #include "interaction/traps.h"
-#include "persist/global_data.h"
-#include "persist/save_state.h"
 #include "platform/platform.h"
 #include "text/text_state.h"
 #include "resources/resolve.h"
 
 namespace tesmark {
+
+struct AudioSettings;
+struct SoundState;
+struct ButtonSettings;
+struct SelectionSettings;
+struct RightClickSettings;
+struct SaveSettings;
+struct GlobalDataSwitches;
+struct SaveState;
+struct MenuBarSettings;
 
 inline constexpr int kStackSize = 1000;
 
@@ -76,10 +86,21 @@ struct DefineSwitches {
 struct EngineOptions {
   std::filesystem::path gameDir = ".";
   bool verbose = false;
+  bool window = false;  // a real window (message boxes are seen), not headless
+  // The run stops with status 3 after this many statements (0: no limit); headless only.
+  uint64_t untilStatements = 0;
+  MemoryLimits limits;
+};
+
+// The files the engine could not write for the game (noteGameFileWrite, persist/saves.h).
+struct WriteFailures {
+  std::set<std::string> failing;  // UTF-8 names, until written again
+  bool shown = false;             // the message box of this run has been shown
 };
 
 struct Engine {
   Engine(platform::Platform& platform, EngineOptions options);
+  ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
@@ -103,9 +124,19 @@ struct Engine {
   ResourceState resources;
   Traps traps;
   TextState text;
-  SaveState save;
-  GlobalDataState globalData;
-  RightClick rightClick;
+  WriteFailures writeFailures;
+  uint64_t statementsRun = 0;  // for --until-statements
+  // Settings that only their own subsystem's files read are held through pointers, so that a
+  // change to one of them rebuilds those files and not every file that includes this header.
+  std::unique_ptr<AudioSettings> audio;             // audio/audio_settings.h
+  std::unique_ptr<ButtonSettings> buttons;          // interaction/interaction_settings.h
+  std::unique_ptr<SelectionSettings> selection;     // interaction/interaction_settings.h
+  std::unique_ptr<RightClickSettings> rightClick;   // interaction/interaction_settings.h
+  std::unique_ptr<SaveSettings> saves;              // persist/persist_settings.h
+  std::unique_ptr<GlobalDataSwitches> globalData;   // persist/persist_settings.h
+  std::unique_ptr<MenuBarSettings> menuBar;         // shell/menu_settings.h
+  std::unique_ptr<SoundState> sound;                // audio/sound.h
+  std::unique_ptr<SaveState> saveState;             // persist/save_state.h: the snapshot
   uint32_t timerBase = 0;  // the clock at the last `resettimer` (0 before the first)
 
   std::array<char, 256> wordBuffer{};  // readWord's result
@@ -127,6 +158,9 @@ struct Engine {
 // only by exception (ScriptError, or platform::RunStopped with the exit status).
 void engineMain(Engine& e);
 
+// Applies the text of config.txt (a line beginning "cdfadeoff" turns CD fading off).
+void applyConfigText(Engine& e, std::string_view text);
+
 // One initialisation cycle (settings reset, script load, labels, define block, ...).
 void runInitialisationCycle(Engine& e);
 
@@ -137,11 +171,7 @@ void enterStartState(Engine& e);
 // when `game` ends the define block.
 void runLoop(Engine& e, bool defineMode);
 
-// The seams where the start-up and the start state reach the other subsystems; each calls the
-// subsystems' own functions (engine/subsystems.cpp).
-void resetSubsystemCycleSettings(Engine& e);  // the cycle resets owned by other subsystems
-void createScreen(Engine& e);                 // screen pictures in screenWidth x screenHeight
-void finishCycleSetup(Engine& e);             // default indicator pictures, environment file
-void resetGameState(Engine& e);               // the other subsystems' part of the start state
+// The screen pictures in screenWidth x screenHeight, and the values derived from that size.
+void createScreen(Engine& e);
 
 }  // namespace tesmark

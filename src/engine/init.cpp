@@ -1,50 +1,76 @@
 // Engine start-up: the engine initialisation, the initialisation cycles that `definereset`
 // repeats, and the run cycles in between.
-#include <fstream>
+#include <algorithm>
 #include <string>
 
+#include "audio/audio_settings.h"
 #include "audio/sound.h"
+#include "engine/version.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
+#include "engine/subsystem.h"
+#include "interaction/interaction_settings.h"
 #include "interaction/traps.h"
+#include "persist/persist_settings.h"
+#include "persist/save_state.h"
 #include "persist/saves.h"
+#include "platform/file_write.h"
 #include "resources/game_files.h"
+#include "shell/menu_settings.h"
 
 namespace tesmark {
 namespace {
 
-void readConfig(Engine& e) {
-  auto path = findGameFile(e.options.gameDir, "config.txt");
-  if (!path) return;
-  std::ifstream in(*path, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.size() > 255) line.resize(255);
-    if (line.compare(0, 9, "cdfadeoff") == 0) e.cdFadeOff = true;
-  }
-}
+// config.txt holds one switch; a file this big is no configuration and is ignored.
+constexpr size_t kConfigFileLimit = size_t{1} << 20;
 
-// The settings that each initialisation cycle returns to their start values.
-void resetCycleSettings(Engine& e) {
-  e.vars.resetLimits();
-  e.vars.arrays.clear();
-  e.labels.clear();
-  e.run.defineResetFlag = false;
-  e.input.leftClicked = false;
-  e.input.rightClicked = false;
-  resetSubsystemCycleSettings(e);
+void readConfig(Engine& e) {
+  auto path = findGameFileToRead(e.options.gameDir, "config.txt");
+  if (!path) return;
+  if (auto text = platform::readFileWhole(*path, kConfigFileLimit)) applyConfigText(e, *text);
 }
 
 }  // namespace
 
-Engine::Engine(platform::Platform& p, EngineOptions o) : platform(p), options(std::move(o)) {
-  registerAllCommands(commands);
-  versionLines = {"Tesmark Version 1.99", "(C) Tesmark developers"};
-  vars.resetLimits();
+void applyConfigText(Engine& e, std::string_view text) {
+  // Text mode, line by line, at most 255 bytes a line: only a line's start matters.
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, std::min<size_t>(end, 255));
+    if (line.substr(0, 9) == "cdfadeoff") e.cdFadeOff = true;
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
 }
 
+Engine::Engine(platform::Platform& p, EngineOptions o)
+    : platform(p),
+      options(std::move(o)),
+      audio(std::make_unique<AudioSettings>()),
+      buttons(std::make_unique<ButtonSettings>()),
+      selection(std::make_unique<SelectionSettings>()),
+      rightClick(std::make_unique<RightClickSettings>()),
+      saves(std::make_unique<SaveSettings>()),
+      globalData(std::make_unique<GlobalDataSwitches>()),
+      menuBar(std::make_unique<MenuBarSettings>()),
+      sound(std::make_unique<SoundState>()),
+      saveState(std::make_unique<SaveState>()) {
+  registerAllCommands(commands);
+  versionLines = {std::string("Tesmark Version ") + kVersion, "(C) Tesmark developers"};
+  vars.resetLimits();
+  setPictureLimits(options.limits.picturePixels, options.limits.pictureBytes);
+}
+
+void createScreen(Engine& e) {
+  createScreenSurfaces(e.surfaces, e.screenWidth, e.screenHeight);
+  int quarter = e.screenWidth / 4;
+  e.scene.standCentre = {quarter, e.screenWidth / 2, 3 * quarter};
+  e.scene.standBaseline = e.screenHeight;
+}
+
+Engine::~Engine() = default;
+
 void runInitialisationCycle(Engine& e) {
-  resetCycleSettings(e);
+  resetSubsystemCycleSettings(e);
   e.random.seed(e.platform.clock().ticks());
   stopAllSound(e, true);
   loadScript(e);
@@ -55,13 +81,15 @@ void runInitialisationCycle(Engine& e) {
   scanLabels(e);
   runLoop(e, true);
   loadLogs(e);
-  finishCycleSetup(e);
+  loadEnvironment(e);
   e.platform.window().showWindow();
   e.platform.clock().sleep(500);
   e.platform.input().setTimer(1, 100);
 }
 
 void engineMain(Engine& e) {
+  // Files a writer killed half-way left beside the game's files.
+  platform::removeStaleWriteTemporaries(e.options.gameDir);
   readConfig(e);
   e.debugFlag = findGameFile(e.options.gameDir, "debug.314").has_value();
   for (;;) {

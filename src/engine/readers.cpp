@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/engine.h"
+#include "persist/save_state.h"
 #include "engine/errors.h"
 
 namespace tesmark {
@@ -274,7 +275,7 @@ int readNumericVariableNumber(Engine& e) {
   int32_t n = readNumber(e);
   checkVariableNumber(e, n, '%');
   skipBlanks(e);
-  noteNumericWrite(e.save, n);
+  noteNumericWrite(*e.saveState, n);
   return n;
 }
 
@@ -284,7 +285,7 @@ int readStringVariableNumber(Engine& e) {
   int32_t n = readNumber(e);
   checkVariableNumber(e, n, '$');
   skipBlanks(e);
-  noteStringWrite(e.save, n);
+  noteStringWrite(*e.saveState, n);
   return n;
 }
 

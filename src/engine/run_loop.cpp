@@ -1,6 +1,8 @@
 #include <cstring>
+#include <new>
 
 #include "engine/engine.h"
+#include "engine/subsystem.h"
 #include "engine/errors.h"
 #include "engine/readers.h"
 #include "audio/sound.h"
@@ -8,6 +10,7 @@
 #include "interaction/traps.h"
 #include "text/message_window.h"
 #include "persist/snapshot.h"
+#include "platform/posix_services.h"
 #include "text/read_marks.h"
 
 namespace tesmark {
@@ -108,9 +111,34 @@ void runTextLine(Engine& e) {
   if (e.run.titleRequested) enterStartState(e);
 }
 
+// Before each statement: the statement budget of a headless run, and a termination signal
+// (SIGTERM, SIGINT, SIGHUP), which a script that never waits would otherwise not notice.
+void beginStatement(Engine& e) {
+  if (e.options.untilStatements != 0 && ++e.statementsRun > e.options.untilStatements) {
+    throw platform::RunStopped(3);
+  }
+  if (const int signal = platform::takeStopSignal()) throw platform::RunStopped(128 + signal);
+}
+
+void runStatements(Engine& e, bool defineMode);
+
 }  // namespace
 
 void runLoop(Engine& e, bool defineMode) {
+  // A ceiling met below the script engine, or memory running out, is reported at the statement
+  // that met it, in the engine's error form.
+  try {
+    runStatements(e, defineMode);
+  } catch (const LimitExceeded& limit) {
+    reportError(e, "エラー", limit.message);
+  } catch (const std::bad_alloc&) {
+    reportError(e, "エラー", "メモリが足りません。");
+  }
+}
+
+namespace {
+
+void runStatements(Engine& e, bool defineMode) {
   e.run.defineMode = defineMode;
   if (defineMode) {
     jumpToLabel(e, "define");
@@ -153,6 +181,7 @@ void runLoop(Engine& e, bool defineMode) {
       default:
         break;
     }
+    beginStatement(e);
     if (isWordStart(c)) {
       uint32_t hash;
       std::string_view word = readWord(e, hash);
@@ -167,17 +196,16 @@ void runLoop(Engine& e, bool defineMode) {
   }
 }
 
+}  // namespace
+
 void enterStartState(Engine& e) {
   stopAllSound(e, true);
-  resetGameState(e);
+  resetSubsystemGameState(e);
   e.vars.clearRange(0, kLocalVariables);
   e.stack.depth = 0;
   e.run.titleRequested = false;
   e.run.gameLoaded = false;
   e.run.screenOpen = false;
-  e.save.savePointsOn = true;
-  e.rightClick.enabled = true;
-  noteSavedParts(e.save, saved::kAll);
   jumpToLabel(e, "start");
 }
 

@@ -5,13 +5,12 @@
 
 #include "engine/commands.h"
 #include "engine/engine.h"
+#include "persist/save_state.h"
 #include "engine/errors.h"
 #include "engine/readers.h"
 
 namespace tesmark {
 namespace {
-
-constexpr int kMaxArrayElements = 1 << 24;  // 64 MB of elements: far beyond any game
 
 int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 int32_t wrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
@@ -28,7 +27,7 @@ void movCommand(Engine& e) {
     }
     case '?': {
       int32_t* element = readArrayElement(e);
-      noteSavedParts(e.save, saved::kArrays);
+      noteSavedParts(*e.saveState, saved::kArrays);
       expectComma(e);
       *element = readNumber(e);
       return;
@@ -51,7 +50,7 @@ void movNCommand(Engine& e) {
   if (n + K > kVariables) reportError(e, "エラー", "mov" + std::to_string(K) + "の変数が4095を超えます。");
   for (int i = 0; i < K; ++i) {
     expectComma(e);
-    noteNumericWrite(e.save, n + i);
+    noteNumericWrite(*e.saveState, n + i);
     e.vars.num[n + i] = readNumber(e);
   }
   e.vars.applyLimits();
@@ -61,7 +60,7 @@ void movlCommand(Engine& e) {
   if (peekArgument(e) != '?') reportError(e, "エラー", "movlの第一引数は?数字です。");
   ArrayRecord* array = nullptr;
   int32_t* row = readArrayElement(e, true, &array);
-  noteSavedParts(e.save, saved::kArrays);
+  noteSavedParts(*e.saveState, saved::kArrays);
   int32_t m = array->max[array->dimensions - 1];
   for (int32_t j = 0; j <= m; ++j) {
     expectComma(e);
@@ -80,6 +79,10 @@ void addCommand(Engine& e) {
     int n = readStringVariableNumber(e);
     expectComma(e);
     std::string tail = readString(e);
+    const size_t limit = e.options.limits.stringBytes;
+    if (e.vars.str[n].size() + tail.size() > limit) {
+      reportError(e, "エラー", "文字変数が長すぎます（上限" + std::to_string(limit) + "バイト）。");
+    }
     e.vars.str[n] += tail;
   } else {
     reportError(e, "構文エラー", "addの第一引数は数字／文字変数です。");
@@ -197,9 +200,15 @@ void cmpCommand(Engine& e) {
   e.vars.num[n] = r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+// One array, or all arrays together, past the ceiling on array elements.
+[[noreturn]] void tooManyArrayElements(Engine& e) {
+  reportError(e, "エラー", "配列が大きすぎます（全配列で上限" + std::to_string(e.options.limits.arrayElements) +
+                               "要素）。");
+}
+
 void dimCommand(Engine& e) {
   if (peekArgument(e) != '?') reportError(e, "エラー", "Dim文の第一引数は~数字です。");
-  noteSavedParts(e.save, saved::kArrays);
+  noteSavedParts(*e.saveState, saved::kArrays);
   ++e.script.position;
   int32_t number = readNumber(e);
   skipBlanks(e);
@@ -215,13 +224,16 @@ void dimCommand(Engine& e) {
     if (array.dimensions >= kMaxDimensions) reportError(e, "エラー", "配列の次元が20を超えています。");
     if (max < 0) reportError(e, "エラー", "配列変数指定が間違っています。");
     total *= static_cast<int64_t>(max) + 1;
-    if (total > kMaxArrayElements) reportError(e, "エラー", "配列が大きすぎます。");
+    if (static_cast<uint64_t>(total) > e.options.limits.arrayElements) tooManyArrayElements(e);
     array.max[array.dimensions++] = max;
   }
   if (e.vars.findArray(number)) reportError(e, "エラー", "配列変数の二重宣言です。");
   if (e.vars.arrays.size() >= static_cast<size_t>(kMaxArrays)) {
     reportError(e, "エラー", "配列変数が多すぎます。");
   }
+  uint64_t declared = static_cast<uint64_t>(total);
+  for (const ArrayRecord& other : e.vars.arrays) declared += static_cast<uint64_t>(other.total);
+  if (declared > e.options.limits.arrayElements) tooManyArrayElements(e);
   array.total = total;
   array.data.assign(static_cast<size_t>(total), 0);
   e.vars.arrays.push_back(std::move(array));
@@ -270,7 +282,7 @@ void versionstrCommand(Engine& e) {
   e.versionLines = {std::move(first), std::move(second)};
 }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"mov", movCommand},
     {"mov3", movNCommand<3>},
     {"mov4", movNCommand<4>},
@@ -304,6 +316,6 @@ const CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> variableCommands() { return kCommands; }
+std::span<const CommandEntry> variableCommands() { return kCommands; }
 
 }  // namespace tesmark

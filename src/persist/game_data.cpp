@@ -1,9 +1,8 @@
 #include "persist/game_data.h"
 
-#include <fstream>
-#include <iostream>
-
 #include "engine/engine.h"
+#include "persist/save_state.h"
+#include "persist/saves.h"
 #include "platform/file_write.h"
 #include "platform/user_data.h"
 #include "resources/game_files.h"
@@ -22,7 +21,7 @@ std::string gameName(const fs::path& gameDir) {
 }
 
 void chooseFolder(Engine& e) {
-  SaveState& s = e.save;
+  SaveState& s = *e.saveState;
   if (s.folderChosen) return;
   s.folderChosen = true;
   if (platform::folderWritable(e.options.gameDir)) {
@@ -31,6 +30,8 @@ void chooseFolder(Engine& e) {
   } else {
     s.userFolder = platform::userDataFolder(gameName(e.options.gameDir));
     s.dataFolder = *s.userFolder;
+    // Files a writer killed half-way left there.
+    platform::removeStaleWriteTemporaries(*s.userFolder);
   }
 }
 
@@ -38,48 +39,36 @@ void chooseFolder(Engine& e) {
 
 const fs::path& gameDataFolder(Engine& e) {
   chooseFolder(e);
-  return e.save.dataFolder;
+  return e.saveState->dataFolder;
 }
 
 std::optional<fs::path> gameDataToRead(Engine& e, std::string_view name) {
   chooseFolder(e);
-  if (e.save.userFolder) {
-    std::error_code ec;
-    fs::path p = *e.save.userFolder / std::string(name);
-    if (fs::is_regular_file(p, ec)) return p;
+  if (e.saveState->userFolder) {
+    const fs::path p = *e.saveState->userFolder / std::string(name);
+    if (platform::isRegularFile(p)) return p;
   }
-  std::optional<fs::path> found = findGameFile(e.options.gameDir, name);
-  std::error_code ec;
-  if (found && !fs::is_regular_file(*found, ec)) return std::nullopt;
-  return found;
+  return findGameFileToRead(e.options.gameDir, name);
 }
 
 std::optional<std::string> readGameData(Engine& e, std::string_view name, size_t limit) {
   std::optional<fs::path> path = gameDataToRead(e, name);
   if (!path) return std::nullopt;
-  std::error_code ec;
-  const uintmax_t size = fs::file_size(*path, ec);
-  if (ec || size > limit) return std::nullopt;
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes(static_cast<size_t>(size), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  return bytes;
+  return platform::readFileWhole(*path, limit);
 }
 
-bool writeGameData(Engine& e, std::string_view name, std::span<const uint8_t> bytes) {
+bool writeGameData(Engine& e, std::string_view name, std::span<const uint8_t> bytes, bool noteFailure) {
   chooseFolder(e);
-  fs::path path;
-  if (e.save.userFolder) {
+  std::optional<fs::path> path;
+  if (e.saveState->userFolder) {
     std::error_code ec;
-    fs::create_directories(*e.save.userFolder, ec);
-    path = *e.save.userFolder / std::string(name);
+    fs::create_directories(*e.saveState->userFolder, ec);
+    path = *e.saveState->userFolder / std::string(name);
   } else {
     path = gameWritePath(e.options.gameDir, name);
   }
-  const bool written = platform::writeFileWhole(path, bytes);
-  if (!written) std::cerr << "tesmark: cannot write " << path.string() << std::endl;
+  const bool written = path && platform::writeFileWhole(*path, bytes);
+  if (noteFailure || written) noteGameFileWrite(e, name, written);
   return written;
 }
 

@@ -17,8 +17,8 @@ struct Engine;
 // The existing file `name` (ASCII) of the game's own files.
 std::optional<std::filesystem::path> gameDataToRead(Engine& e, std::string_view name);
 // The file `name` is written whole or not at all. False when it could not be written; the
-// failure is said on standard error.
-bool writeGameData(Engine& e, std::string_view name, std::span<const uint8_t> bytes);
+// failure is said as noteGameFileWrite says it unless the caller says it itself.
+bool writeGameData(Engine& e, std::string_view name, std::span<const uint8_t> bytes, bool noteFailure = true);
 bool writeGameData(Engine& e, std::string_view name, std::string_view bytes);
 // The whole of the file `name`, at most `limit` bytes; nullopt when missing, not a regular
 // file or larger.

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <charconv>
 
-#include "engine/commands.h"
 #include "engine/engine.h"
 #include "interaction/event_pump.h"
 #include "persist/game_data.h"
+#include "persist/persist_settings.h"
+#include "persist/read_marks_file.h"
 #include "persist/saves.h"
 #include "persist/serializer.h"
 #include "shell/window_proc.h"
-#include "text/read_marks.h"
 
 namespace tesmark {
 namespace {
@@ -32,7 +32,7 @@ constexpr int kPumpsAfterEnvironment = 100;
 bool unscramblable(char c) { return static_cast<uint8_t>(c ^ kLogScramble) == '"' || static_cast<uint8_t>(c) == kLogScramble; }
 
 Environment currentEnvironment(Engine& e) {
-  const SoundEnvironment& sound = e.globalData.sound;
+  const SoundEnvironment& sound = e.globalData->sound;
   Environment env;
   env.fullScreen = e.platform.window().fullScreen() ? 1 : 0;
   env.waveOutputOn = sound.waveOutputOn;
@@ -54,19 +54,7 @@ void readLog(Engine& e, NameLog& log, std::string_view file) {
   if (std::optional<std::string> text = readGameData(e, file, kLogFileLimit)) readLogText(log, *text);
 }
 
-void globalonCommand(Engine& e) { e.globalData.globalOn = true; }
-void filelogCommand(Engine& e) { e.logs.fileLogOn = true; }
-void labellogCommand(Engine& e) { e.logs.labelLogOn = true; }
-
-constexpr CommandSpec kCommands[] = {
-    {"globalon", globalonCommand, true},
-    {"filelog", filelogCommand, true},
-    {"labellog", labellogCommand, true},
-};
-
 }  // namespace
-
-std::span<const CommandSpec> globalDataCommands() { return kCommands; }
 
 void syncGlobalVariables(Serializer& s, Variables& vars) {
   for (int n = kFirstGlobalVariable; n < kVariables; ++n) {
@@ -152,7 +140,7 @@ void loadEnvironment(Engine& e) {
   Serializer in = Serializer::readingFrom(*bytes);
   syncEnvironment(in, env);
 
-  SoundEnvironment& sound = e.globalData.sound;
+  SoundEnvironment& sound = e.globalData->sound;
   sound.cdDrive = env.cdDrive;
   sound.voiceAttenuation = std::clamp<int32_t>(env.voiceAttenuation, 0, 100);
   sound.soundEffectAttenuation = std::clamp<int32_t>(env.soundEffectAttenuation, 0, 100);
@@ -171,7 +159,7 @@ void loadEnvironment(Engine& e) {
 
 void writeGlobalData(Engine& e) {
   writeReadMarks(e);
-  if (e.globalData.globalOn) {
+  if (e.globalData->globalon) {
     std::vector<uint8_t> bytes;
     Serializer out = Serializer::writingTo(bytes);
     syncGlobalVariables(out, e.vars);

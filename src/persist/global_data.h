@@ -15,20 +15,6 @@ struct NameLog;
 inline constexpr int kFirstGlobalVariable = 200;
 inline constexpr uint8_t kLogScramble = 0x03;  // not a Shift-JIS byte, and neither is 0x03 ^ '"'
 
-// Settings envdata stores whose owner, the sound subsystem, is not in the engine yet. They are
-// kept here so that the file is whole and a second run gets them back.
-struct SoundEnvironment {
-  int32_t waveOutputOn = 1;
-  int32_t cdUseOn = 1;
-  std::string cdDrive;
-  int32_t voiceAttenuation = 0, soundEffectAttenuation = 0, musicAttenuation = 0;
-};
-
-struct GlobalDataState {
-  bool globalOn = false;  // `globalon`: gloval.sav is written
-  SoundEnvironment sound;
-};
-
 // The fields of envdata, in file order.
 struct Environment {
   int32_t fullScreen = 0;

@@ -4,6 +4,7 @@
 #include "engine/errors.h"
 #include "engine/readers.h"
 #include "persist/game_data.h"
+#include "persist/save_state.h"
 #include "persist/saves.h"
 
 namespace tesmark {
@@ -45,33 +46,20 @@ void savetimeCommand(Engine& e) {
   e.vars.num[vars[3]] = time->minute;
 }
 
-void saveonCommand(Engine& e) { e.save.savePointsOn = true; }
-void saveoffCommand(Engine& e) { e.save.savePointsOn = false; }
+void saveonCommand(Engine& e) { e.saveState->savePointsOn = true; }
+void saveoffCommand(Engine& e) { e.saveState->savePointsOn = false; }
 
-void savenameCommand(Engine& e) {
-  SaveState& s = e.save;
-  s.saveTitle = readString(e);
-  expectComma(e);
-  s.loadTitle = readString(e);
-  expectComma(e);
-  s.slotWord = readString(e);
-}
-
-void savenumberCommand(Engine& e) { e.save.slotCount = readNumber(e); }
-
-constexpr CommandSpec kCommands[] = {
+constexpr CommandEntry kCommands[] = {
     {"savegame", savegameCommand},
     {"loadgame", loadgameCommand},
     {"savefileexist", savefileexistCommand},
     {"savetime", savetimeCommand},
     {"saveon", saveonCommand},
     {"saveoff", saveoffCommand},
-    {"savename", savenameCommand, true},
-    {"savenumber", savenumberCommand, true},
 };
 
 }  // namespace
 
-std::span<const CommandSpec> saveCommands() { return kCommands; }
+std::span<const CommandEntry> saveCommands() { return kCommands; }
 
 }  // namespace tesmark

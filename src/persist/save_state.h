@@ -46,11 +46,6 @@ struct SnapshotMarks {
   std::array<uint8_t, kMarkedVariables> string{};
 };
 
-// "＜セーブ＞", "＜ロード＞", "しおり"
-inline constexpr std::string_view kDefaultSaveTitle = "\x81\x83\x83\x5A\x81\x5B\x83\x75\x81\x84";
-inline constexpr std::string_view kDefaultLoadTitle = "\x81\x83\x83\x8D\x81\x5B\x83\x68\x81\x84";
-inline constexpr std::string_view kDefaultSlotWord = "\x82\xB5\x82\xA8\x82\xE8";
-
 // Saved fields whose owners are not in the engine yet (the sound players, the bar and number
 // displays). They are kept here so that the layout is whole: a save writes them, a load puts
 // them back, and their owners take them over from here when they arrive.
@@ -61,10 +56,7 @@ struct SavedButNotOwned {
 };
 
 struct SaveState {
-  // Slot settings.
-  bool savePointsOn = true;
-  int slotCount = 9;  // `savenumber`
-  std::string saveTitle{kDefaultSaveTitle}, loadTitle{kDefaultLoadTitle}, slotWord{kDefaultSlotWord};
+  bool savePointsOn = true;  // `saveon`, `saveoff`; on again at the start of each game
 
   // The snapshot: the saved fields, the script position it was taken at, and whether a save
   // since then has fixed the trailer (lookback text and position) in it.

@@ -15,6 +15,9 @@
 #include "graphics/image_loader.h"
 #include "persist/game_data.h"
 #include "persist/save_image.h"
+#include "persist/save_state.h"
+#include "persist/persist_settings.h"
+#include "interaction/interaction_settings.h"
 #include "persist/serializer.h"
 #include "persist/snapshot.h"
 #include "text/lookback.h"
@@ -44,7 +47,7 @@ void captureWindow(Engine& e, SaveImage& m) {
   m.bold = w.bold;
   m.shadow = w.shadow;
   m.lookbackLength = t.lookback.length;
-  m.rightClickEnabled = e.rightClick.enabled ? 1 : 0;
+  m.rightClickEnabled = e.rightClick->enabled ? 1 : 0;
   m.red = t.colour.r;
   m.green = t.colour.g;
   m.blue = t.colour.b;
@@ -134,14 +137,14 @@ void captureParts(Engine& e, SaveImage& m, const SnapshotMarks& marks) {
   }
   if (parts & saved::kStack) m.stack.assign(e.stack.entries.begin(), e.stack.entries.begin() + e.stack.depth);
   if (parts & saved::kFilters) captureFilters(e, m);
-  if (parts & saved::kSound) m.sound = e.save.notOwned.sound;
+  if (parts & saved::kSound) m.sound = e.saveState->notOwned.sound;
   if (parts & saved::kBars) {
-    m.bars = e.save.notOwned.bars;
-    m.numbers = e.save.notOwned.numbers;
+    m.bars = e.saveState->notOwned.bars;
+    m.numbers = e.saveState->notOwned.numbers;
   }
   if (parts & saved::kButtons) {
     assignIfDifferent(m.buttonPicture, e.surfaces.buttonSurface.name);
-    m.rightClickEnabled = e.rightClick.enabled ? 1 : 0;
+    m.rightClickEnabled = e.rightClick->enabled ? 1 : 0;
   }
   if (parts & saved::kArrays) captureArrays(e, m);
 }
@@ -217,7 +220,7 @@ void applyWindow(Engine& e, const SaveImage& m) {
   MessageWindow& w = t.window;
   w.bold = m.bold;
   w.shadow = m.shadow;
-  e.rightClick.enabled = m.rightClickEnabled != 0;
+  e.rightClick->enabled = m.rightClickEnabled != 0;
   t.colour = Rgb{static_cast<uint8_t>(m.red), static_cast<uint8_t>(m.green), static_cast<uint8_t>(m.blue)};
   for (int i = 0; i < 2; ++i) {
     ClickCursor& c = t.cursors[i];
@@ -311,9 +314,9 @@ void applyScene(Engine& e, const SaveImage& m) {
 // What played goes to its owner. The sound players are not in the engine yet: the saved names
 // wait in SaveState::notOwned for them.
 void restartSavedSound(Engine& e, const SaveImage& m) {
-  e.save.notOwned.sound = m.sound;
-  e.save.notOwned.bars = m.bars;
-  e.save.notOwned.numbers = m.numbers;
+  e.saveState->notOwned.sound = m.sound;
+  e.saveState->notOwned.bars = m.bars;
+  e.saveState->notOwned.numbers = m.numbers;
 }
 
 }  // namespace
@@ -341,7 +344,7 @@ void captureSaveImage(Engine& e, SaveImage& image) {
 std::string slotFileName(int slot) { return "save" + std::to_string(slot) + ".dat"; }
 
 bool saveToSlot(Engine& e, int slot) {
-  SaveState& s = e.save;
+  SaveState& s = *e.saveState;
   // Before the first snapshot (a save from the define block's end) the state now is saved.
   if (!s.taken) {
     s.marks.parts = saved::kAll;
@@ -356,10 +359,12 @@ bool saveToSlot(Engine& e, int slot) {
   Serializer out = Serializer::writingTo(bytes);
   syncSaveImage(out, s.image);
   const std::string name = slotFileName(slot);
-  if (!writeGameData(e, name, bytes)) {
+  if (!writeGameData(e, name, bytes, false)) {
+    // The player asked for this save: every failure is said, in a box.
+    const std::string text = name + "に書き込めませんでした。フォルダが書き込み禁止か、ディスクが一杯です。";
+    std::cerr << "tesmark: " << text << std::endl;
     if (!e.reportingError) {
-      e.platform.dialogs().messageBox("セーブエラー", name + "に書き込めませんでした。フォルダが書き込み禁止か、ディスクが一杯です。",
-                                      platform::MessageBoxKind::Ok, platform::MessageBoxIcon::Stop);
+      e.platform.dialogs().messageBox("セーブエラー", text, platform::MessageBoxKind::Ok, platform::MessageBoxIcon::Stop);
     }
     return false;
   }
@@ -374,6 +379,22 @@ bool saveToSlot(Engine& e, int slot) {
 }
 
 void saveErrorSlot(Engine& e) { saveToSlot(e, kErrorSlot); }
+
+void noteGameFileWrite(Engine& e, std::string_view fileNameUtf8, bool written) {
+  WriteFailures& w = e.writeFailures;
+  const std::string name(fileNameUtf8);
+  if (written) {
+    w.failing.erase(name);
+    return;
+  }
+  if (!w.failing.insert(name).second) return;
+  const std::string text = "ファイル" + name + "に書き込めません。フォルダが書き込み禁止か、ディスクが一杯です。";
+  std::cerr << "tesmark: " << text << std::endl;
+  if (e.options.window && !w.shown) {
+    w.shown = true;
+    e.platform.dialogs().messageBox("書き込みエラー", text, platform::MessageBoxKind::Ok, platform::MessageBoxIcon::Stop);
+  }
+}
 
 std::optional<platform::TimeOfDay> slotTime(Engine& e, int slot) {
   std::optional<fs::path> path = gameDataToRead(e, slotFileName(slot));
@@ -465,8 +486,8 @@ void loadSaveBytes(Engine& e, std::string_view bytes) {
   composeScene(e, std::nullopt);
   runEffect(e, 1, 0, "", std::nullopt);
   // 13: a new snapshot of the loaded state.
-  e.save.marks.parts = saved::kAll;
-  refreshSnapshot(e, e.save, e.script.position);
+  e.saveState->marks.parts = saved::kAll;
+  refreshSnapshot(e, *e.saveState, e.script.position);
 }
 
 }  // namespace tesmark

@@ -44,4 +44,9 @@ void loadEnvironment(Engine& e);
 // kidoku.dat, gloval.sav (with `globalon`), envdata and the logs (when switched on).
 void writeGlobalData(Engine& e);
 
+// Every file the engine writes for the game (read marks, global data, saves) reports how the
+// write went here. A failure is said on standard error (once for a file until it is written
+// again) and, in a window, once a run in a message box; the game goes on.
+void noteGameFileWrite(Engine& e, std::string_view fileNameUtf8, bool written);
+
 }  // namespace tesmark

@@ -10,7 +10,7 @@ namespace tesmark {
 // text in progress (the cursor at the start of the page), the snapshot becomes the state now.
 // Only the parts marked since the last snapshot are copied again.
 inline void takeSaveSnapshot(Engine& e) {
-  SaveState& s = e.save;
+  SaveState& s = *e.saveState;
   if (!s.savePointsOn || e.text.cursor.column != 0 || e.text.cursor.row != 0) return;
   s.position = e.script.position;
   s.trailerWritten = false;

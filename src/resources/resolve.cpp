@@ -46,7 +46,7 @@ namespace {
 // Whichever file the plug-in is to open: the archive as found in the game folder, or the name
 // as the setting gave it.
 std::string pluginArchivePath(Engine& e, std::string_view archiveName) {
-  if (auto file = findGameFile(e.options.gameDir, archiveName)) return file->string();
+  if (auto file = findGameFileToRead(e.options.gameDir, archiveName)) return file->string();
   return std::string(archiveName);
 }
 
@@ -128,7 +128,7 @@ void ResourceFile::discard() {
 }
 
 std::optional<ResourceFile> openResource(Engine& e, std::string_view name) {
-  if (auto file = findGameFile(e.options.gameDir, name)) return ResourceFile(*file, false);
+  if (auto file = gameFileToRead(e, name)) return ResourceFile(*file, false);
   if (auto extracted = resolveResource(e, name)) return ResourceFile(*extracted, true);
   if (e.switches.noLoadError) return std::nullopt;
   reportError(e, "ロードエラー", "ファイル%sを開けません。", name);
@@ -145,7 +145,7 @@ void tmaCommand(Engine& e) { e.resources.archive.readingOn = true; }
 void tmadirCommand(Engine& e) { setArchiveFolder(e.resources.archive, readString(e)); }
 void arcCommand(Engine& e) { addPluginSetting(e, e.resources.archivePlugins, readString(e)); }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"tma", tmaCommand, true},
     {"tmadir", tmadirCommand, true},
     {"arc", arcCommand, true},
@@ -153,6 +153,6 @@ const CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> resourceCommands() { return kCommands; }
+std::span<const CommandEntry> resourceCommands() { return kCommands; }
 
 }  // namespace tesmark

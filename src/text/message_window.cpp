@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "persist/save_state.h"
 #include "engine/errors.h"
 #include "engine/labels.h"
 #include "engine/readers.h"
@@ -133,10 +134,10 @@ void callTextSubroutine(Engine& e, int kind) {
   if (e.stack.depth > kStackSize - 1) {
     reportError(e, "スタックエラー", "textgosub処理のせいでスタックが溢れました。");
   }
-  noteSavedParts(e.save, saved::kStack);
+  noteSavedParts(*e.saveState, saved::kStack);
   e.stack.entries[e.stack.depth++] = e.script.position;
   t.markEndedLine = e.script.data()[e.script.position] == '\n';
-  e.save.savePointsOn = false;  // the routine's own statements are no save points
+  e.saveState->savePointsOn = false;  // the routine's own statements are no save points
   jumpToLabel(e, t.textgosubLabel);
 }
 
@@ -330,7 +331,7 @@ InclusiveRect messageWindowArea(const Engine& e) {
 
 void displayText(Engine& e, std::string_view line) {
   // Text changes the lookback and may change colours, waits and anything a wait lets happen.
-  noteSavedParts(e.save, saved::kAll);
+  noteSavedParts(*e.saveState, saved::kAll);
   if (e.textSink) e.textSink(line);
   TextState& t = e.text;
   t.lineCells = static_cast<int>(line.size() / 2);

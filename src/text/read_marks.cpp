@@ -1,16 +1,8 @@
 #include "text/read_marks.h"
 
-#include <algorithm>
-
 #include "engine/engine.h"
-#include "persist/game_data.h"
 
 namespace tesmark {
-namespace {
-
-constexpr std::string_view kReadMarksFile = "kidoku.dat";
-
-}  // namespace
 
 void markRead(Engine& e, int position) {
   TextState& t = e.text;
@@ -34,22 +26,6 @@ bool isRead(const Engine& e, int position) {
 bool skipAllowed(const Engine& e) {
   const TextState& t = e.text;
   return !(t.kidokuMode && t.readMarksExist && t.currentUnread);
-}
-
-void loadReadMarks(Engine& e) {
-  TextState& t = e.text;
-  t.readMarks.assign(static_cast<size_t>(std::max(e.script.length, 0)) / 8, 0);
-  t.readMarksExist = true;
-  // The bitmap of the longest script; a bigger file is none of ours and is left unread.
-  std::optional<std::string> bytes = readGameData(e, kReadMarksFile, kScriptBufferSize / 8 + 1);
-  if (!bytes) return;
-  std::copy_n(bytes->begin(), std::min(bytes->size(), t.readMarks.size()), t.readMarks.begin());
-}
-
-void writeReadMarks(Engine& e) {
-  const TextState& t = e.text;
-  if (!t.readMarksExist) return;
-  writeGameData(e, kReadMarksFile, std::span<const uint8_t>(t.readMarks));
 }
 
 }  // namespace tesmark

@@ -12,6 +12,7 @@
 #include "graphics/bmp.h"
 #include "graphics/picture_helpers.h"
 #include "persist/global_data.h"
+#include "persist/persist_settings.h"
 #include "persist/serializer.h"
 #include "support/script_runner.h"
 
@@ -172,7 +173,7 @@ TEST(GlobalData, EnvdataAppliesThePlayersSettings) {
   EXPECT_TRUE(e.text.onePageAtATime);
   EXPECT_FALSE(e.text.kidokuMode);
   EXPECT_EQ(e.text.requestedFace, env.font);
-  EXPECT_EQ(e.globalData.sound.musicAttenuation, 40);
+  EXPECT_EQ(e.globalData->sound.musicAttenuation, 40);
 }
 
 TEST(GlobalData, ShortEnvdataReadsWhatItHolds) {

@@ -14,8 +14,10 @@
 #include "engine/errors.h"
 #include "graphics/bmp.h"
 #include "graphics/picture_helpers.h"
+#include "interaction/interaction_settings.h"
 #include "persist/game_data.h"
 #include "persist/save_image.h"
+#include "persist/save_state.h"
 #include "persist/saves.h"
 #include "persist/serializer.h"
 #include "platform/file_write.h"
@@ -136,7 +138,7 @@ TEST(SaveGame, SavedThenLoadedInTheNextRunIsTheSameGame) {
   EXPECT_EQ(e.vars.str[2], "abc");
   EXPECT_EQ(e.vars.arrays[0].data[1], 7);
   EXPECT_EQ(e.text.window.columns, 20);
-  EXPECT_FALSE(e.rightClick.enabled);
+  EXPECT_FALSE(e.rightClick->enabled);
   EXPECT_EQ(e.stack.depth, 0) << "the restored return led back to `end`";
   EXPECT_EQ(pixels(second.headless->windowPicture()), shownFirst) << "the loaded scene looks the same";
 }
@@ -250,7 +252,7 @@ void checkSnapshot(Engine& e) {
   Serializer a = Serializer::writingTo(want);
   syncSaveBody(a, full);
   Serializer b = Serializer::writingTo(got);
-  syncSaveBody(b, e.save.image);
+  syncSaveBody(b, e.saveState->image);
   ++e.vars.num[300];
   if (want != got) e.vars.str[300] += "differs at line " + std::to_string(scriptLocation(e, e.script.position).line) + "\n";
 }
@@ -271,7 +273,7 @@ TEST(SaveSnapshot, KeptUpToDatePartByPart) {
   writePicture(folder, "sp.bmp", 8, 8, [](int, int) { return Bgr{1, 2, 3}; });
   folder.write("0.txt", "*define\ndim ?0[4]\ngame\n*start\ncheckSnapshot\n" + body + "\n");
   RunResult r = runGameHeadless(folder, "", 600000, [](Engine& e) {
-    e.commands.add(CommandSpec{"checksnapshot", checkSnapshot});
+    e.commands.add(CommandEntry{"checksnapshot", checkSnapshot});
   });
   ASSERT_EQ(r.status, 0) << r.errorReport;
   EXPECT_GT(r.num(300), 30);
@@ -313,9 +315,9 @@ TEST(SaveFiles, AnUnwritableGameFolderSavesInThePlayersDataFolder) {
   folder.write("0.txt", "*define\ngame\n*start\nmov %1,4\nsavegame 2\nsavefileexist %2,2\nend\n");
   RunResult r = runGameHeadless(folder, "", 600000, [&](Engine& e) {
     // As when the game folder cannot be written.
-    e.save.folderChosen = true;
-    e.save.userFolder = player.dir / "tesmark" / "game";
-    e.save.dataFolder = *e.save.userFolder;
+    e.saveState->folderChosen = true;
+    e.saveState->userFolder = player.dir / "tesmark" / "game";
+    e.saveState->dataFolder = *e.saveState->userFolder;
   });
   ASSERT_EQ(r.status, 0) << r.errorReport;
   EXPECT_TRUE(fs::exists(player.dir / "tesmark/game/save2.dat"));
