@@ -17,7 +17,12 @@ namespace {
 
 Engine& fuzzEngine() {
   static auto platform = platform::createHeadlessPlatform({});
-  static Engine e(*platform, EngineOptions{"/nonexistent-game-folder"});
+  static EngineOptions options = [] {
+    EngineOptions o;
+    o.gameDir = "/nonexistent-game-folder";
+    return o;
+  }();
+  static Engine e(*platform, options);
   static bool ready = false;
   if (!ready) {
     ready = true;
