@@ -19,7 +19,8 @@ void loadgameCommand(Engine& e) {
 }
 
 void savefileexistCommand(Engine& e) {
-  const int var = numericTarget(e, "savefileexistの第一引数は数字変数です。");
+  if (peekArgument(e) != '%') reportError(e, "エラー", "savefileexistの第一引数は数字変数です。");
+  const int var = readNumericVariableNumber(e);
   expectComma(e);
   const int slot = readNumber(e);
   e.vars.num[var] = gameDataToRead(e, slotFileName(slot)) ? 1 : 0;

@@ -236,6 +236,21 @@ TEST(SaveGame, DamagedAndForeignFilesAreRefused) {
   }
 }
 
+TEST(SaveGame, CommandArgumentErrors) {
+  struct Case {
+    const char* statement;
+    const char* title;
+    const char* message;
+  };
+  for (Case c : {Case{"savefileexist $1,0", "エラー", "savefileexistの第一引数は数字変数です。"},
+                 Case{"savetime 0,%1,%2,$3,%4", "構文エラー", "savetimeの第四引数は数字変数です。"}}) {
+    RunResult r = runScriptHeadless(c.statement, "");
+    EXPECT_EQ(r.status, 1) << c.statement;
+    EXPECT_EQ(r.errorTitle, c.title) << c.statement;
+    EXPECT_EQ(r.errorMessage, c.message) << c.statement;
+  }
+}
+
 TEST(SaveGame, LoadingAMissingSlotDoesNothing) {
   RunResult r = runScriptHeadless("mov %1,3\nloadgame 4\nmov %2,%1", "");
   ASSERT_EQ(r.status, 0) << r.errorReport;
