@@ -11,6 +11,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/headless/virtual_mixer.h"
 #include "engine/engine.h"
 #include "graphics/bmp.h"
 #include "graphics/effects.h"
@@ -55,8 +56,10 @@ class BenchPlatform final : public platform::Platform {
   void* loadModule(const std::string&) override { return nullptr; }
   void* moduleSymbol(void*, const char*) override { return nullptr; }
   void unloadModule(void*) override {}
+  platform::Audio& audio() override { return mixer; }
   uint32_t clock = 0;
   int presents = 0;
+  platform::VirtualMixer mixer{[this] { return uint64_t{clock}; }, nullptr};
 };
 
 void fillNoise(Surface& s, uint32_t seed) {

@@ -1,50 +1,192 @@
 #include "audio/sound.h"
 
-#include <string>
+#include <sys/stat.h>
+
+#include <cstdio>
 
 #include "engine/engine.h"
-#include "resources/game_files.h"
+#include "engine/errors.h"
+#include "resources/plugins.h"
 
 namespace tesmark {
 namespace {
 
-std::string voicePath(Engine& e, std::string_view name) {
-  std::string file = "voice\\" + std::string(name) + ".wav";
-  auto path = findGameFile(e.options.gameDir, file);
-  return path ? path->string() : std::string();
+// A WAVE file larger than this is refused: no channel sound comes near it.
+constexpr uint64_t kMaxWaveFileBytes = 256ull << 20;
+
+std::string voiceFile(std::string_view name) { return "voice\\" + std::string(name) + ".wav"; }
+
+std::string lowered(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+platform::Audio& audio(Engine& e) { return e.platform.audio(); }
+
+}  // namespace
+
+std::string logName(std::string_view sjisName) { return platform::sjisToUtf8(sjisName); }
+
+bool wavesAllowed(const Engine& e) {
+  return e.audio.settings.waveOutputOn && (!e.input.skipMode || e.audio.settings.modeWaveDemo);
+}
+
+std::optional<std::vector<uint8_t>> readSoundFileBytes(const std::filesystem::path& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<uint64_t>(st.st_size) > kMaxWaveFileBytes) {
+    return std::nullopt;
+  }
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::nullopt;
+  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+  const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  bytes.resize(got);
+  return bytes;
+}
+
+std::optional<ResourceFile> findSoundFile(Engine& e, std::string_view name, SoundKind kind, bool quiet) {
+  std::optional<ResourceFile> file = openResource(e, name, quiet);
+  if (!file) return std::nullopt;
+  const std::string fileName = file->path().filename().string();
+  const size_t dot = fileName.rfind('.');
+  std::string extension = dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
+  // Waves compare their extension in any case; MIDI files only as "mid" exactly.
+  if (kind == SoundKind::Wave) extension = lowered(extension);
+  if (extension == (kind == SoundKind::Wave ? "wav" : "mid")) return file;
+  const std::string* setting = nullptr;
+  for (const std::string& s : e.audio.settings.expansion) {
+    const size_t bar = s.rfind('|');
+    if (bar != std::string::npos && s.substr(bar + 1) == extension) {
+      setting = &s;
+      break;
+    }
+  }
+  if (!setting) {
+    if (quiet || e.switches.noLoadError) return std::nullopt;
+    reportError(e, "ロードエラー", "ファイル%sを開けません。", name);
+  }
+  void* module = findOrLoadPlugin(e, std::string_view(*setting).substr(0, setting->rfind('|')));
+  auto expand = module ? reinterpret_cast<PluginExpand>(pluginSymbol(e, module, "expand")) : nullptr;
+  if (!expand) return std::nullopt;
+  const std::filesystem::path destination =
+      temporaryFolder(e) / (kind == SoundKind::Wave ? "Tesmtmp.wav" : "Tesmtmp.mid");
+  expand(file->path().c_str(), destination.c_str());
+  file.reset();  // an extracted source is deleted now
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(destination, ec)) return std::nullopt;
+  return ResourceFile(destination, true);
+}
+
+// ---- Other subsystems ----
+
+void stopAllSound(Engine& e, bool loops) {
+  AudioState& a = e.audio;
+  a.music.loops = false;
+  a.player.midiLoops = false;
+  a.player.cdLoops = false;
+  const bool waveLooped = a.player.waveLoops;
+  a.player.waveLoops = false;
+  stopCd(e);
+  stopMidi(e);
+  if (loops) {
+    if (waveLooped) stopWave(e);
+    for (int c = 0; c < kSoundChannels; ++c) {
+      if (a.channels.channels[c].loops) releaseChannel(e, c);
+    }
+  }
+  stopCompressedMusic(e);
+  audio(e).stop(platform::Stream::Video);
+}
+
+void playInterfaceSound(Engine& e, std::string_view name, bool loop) {
+  if (e.audio.channels.created) {
+    loadChannel(e, kInterfaceSoundChannel, name, loop ? ChannelLoad::PlayLooping : ChannelLoad::PlayOnce);
+  } else {
+    e.audio.player.waveIsVoice = false;
+    startWave(e, name, loop);
+  }
+}
+
+void playVoice(Engine& e, std::string_view name) {
+  e.audio.player.waveIsVoice = true;
+  startWave(e, voiceFile(name), false);
+}
+
+void playChannelVoice(Engine& e, std::string_view name) {
+  loadChannel(e, 0, voiceFile(name), ChannelLoad::PlayOnce);
+}
+
+void stopVoiceOnClick(Engine& e) {
+  if (!e.audio.player.waveIsVoice) return;
+  stopWave(e);
+  e.audio.player.waveIsVoice = false;
+}
+
+void stopSoundForExec(Engine& e) {
+  stopCd(e);
+  stopWave(e);
+}
+
+bool nonLoopingWavePlaying(Engine& e) {
+  return !e.audio.player.waveLoops && !e.audio.player.waveName.empty() &&
+         audio(e).playing(platform::Stream::Wave);
+}
+
+bool voiceChannelPlaying(Engine& e) {
+  const SoundChannel& voice = e.audio.channels.channels[0];
+  if (!e.audio.channels.created || !voice.started || voice.loops) return false;
+  if (audio(e).channelPlaying(0)) return true;
+  releaseChannel(e, 0);
+  return false;
+}
+
+// ---- The window procedure ----
+
+namespace {
+
+bool cdPlaying(Engine& e) {
+  return e.audio.cd.useOn && e.audio.cd.open && audio(e).playing(platform::Stream::Cd);
+}
+
+// Plays the current track again after its end, without a fade and even though it is current.
+void restartCdTrack(Engine& e) {
+  MusicPlayerState& p = e.audio.player;
+  if (e.audio.cd.useOn && e.audio.cd.open && audio(e).restart(platform::Stream::Cd)) {
+    e.audio.cd.playing = true;
+    return;
+  }
+  const int track = p.cdTrack;
+  p.cdTrack = -1;
+  playCdTrack(e, track, p.cdLoops);
 }
 
 }  // namespace
 
-void stopAllSound(Engine& e, bool loops) {
-  e.platform.musicStop();
-  e.platform.cdStop();
-  e.platform.waveStop();
-  for (int ch = 0; ch < platform::Platform::kChannels; ++ch) e.platform.channelStop(ch);
+void cdCompletionNotice(Engine& e, bool successful) {
+  const MusicPlayerState& p = e.audio.player;
+  if (successful && p.cdLoops && p.cdTrack != -1) restartCdTrack(e);
 }
 
-void playInterfaceSound(Engine& e, std::string_view name) {
-  auto path = findGameFile(e.options.gameDir, name);
-  if (path) e.platform.channelPlay(10, path->string(), false);
-}
-
-void playVoice(Engine& e, std::string_view name) {
-  std::string path = voicePath(e, name);
-  if (!path.empty()) e.platform.wavePlay(path, false);
-}
-
-void playChannelVoice(Engine& e, std::string_view name) {
-  std::string path = voicePath(e, name);
-  if (!path.empty()) e.platform.channelPlay(0, path, false);
-}
-
-// The wave player does not yet remember whether it plays a voice; until it does, a click
-// leaves the wave playing.
-void stopVoiceOnClick(Engine& e) {}
-
-void stopSoundForExec(Engine& e) {
-  e.platform.cdStop();
-  e.platform.waveStop();
+void soundTimerTick(Engine& e) {
+  AudioState& a = e.audio;
+  if (a.player.cdLoops && a.player.cdTrack != -1 && !cdPlaying(e) && ++a.cd.missedEnds > 10) {
+    a.cd.missedEnds = 0;
+    restartCdTrack(e);
+  }
+  if (a.player.midiLoops && a.player.midiOpen && !audio(e).playing(platform::Stream::Midi)) {
+    audio(e).restart(platform::Stream::Midi);
+  }
+  if (a.music.loops && a.music.playing && !audio(e).playing(platform::Stream::Music)) {
+    audio(e).restart(platform::Stream::Music);
+  }
+  if (a.player.waveLoops && !audio(e).playing(platform::Stream::Wave)) {
+    audio(e).restart(platform::Stream::Wave);
+  }
 }
 
 }  // namespace tesmark

@@ -18,6 +18,9 @@ void registerAllCommands(CommandTable& table) {
   table.add(lookbackCommands());
   table.add(imageCommands());
   table.add(resourceCommands());
+  table.add(musicCommands());
+  table.add(channelCommands());
+  table.add(volumeCommands());
 }
 
 }  // namespace tesmark

@@ -55,5 +55,8 @@ std::span<const CommandSpec> clickWaitCommands();
 std::span<const CommandSpec> lookbackCommands();
 std::span<const CommandSpec> imageCommands();     // graphics/image_loader.cpp
 std::span<const CommandSpec> resourceCommands();  // resources/resolve.cpp
+std::span<const CommandSpec> musicCommands();     // audio/music.cpp
+std::span<const CommandSpec> channelCommands();   // audio/channels.cpp
+std::span<const CommandSpec> volumeCommands();    // audio/volume.cpp
 
 }  // namespace tesmark

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "audio/audio_state.h"
 #include "engine/commands.h"
 #include "engine/labels.h"
 #include "engine/script.h"
@@ -100,6 +101,7 @@ struct Engine {
   ResourceState resources;
   Traps traps;
   TextState text;
+  AudioState audio;
   uint32_t timerBase = 0;  // the clock at the last `resettimer` (0 before the first)
 
   std::array<char, 256> wordBuffer{};  // readWord's result

@@ -2,7 +2,7 @@
 //
 // Everything the engine needs from the outside world is on this page: a window picture to
 // present, a message queue fed by input, a wrapping millisecond clock with blocking waits, key
-// polls, message boxes, menus and dialogs, glyph rendering, audio, and the handful of process
+// polls, message boxes, menus and dialogs, glyph rendering, sound (platform/audio.h), and the handful of process
 // and file services the scripts reach. Two backends implement it: `sdl` (a real window) and
 // `headless` (a virtual clock driven by an events file). Engine code never includes an
 // operating-system or SDL header; it talks to this interface only.
@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/audio.h"
+
 namespace tesmark::platform {
 
 // Message identifiers. The engine compares them as numbers (`lastMessage`, the `winexec`
@@ -30,6 +32,7 @@ enum MessageId : uint32_t {
   kMsgChar = 0x0102,
   kMsgSysKeyUp = 0x0105,
   kMsgCommand = 0x0111,
+  kMsgMciNotify = 0x03B9,  // a CD track played to its end (wParam 1: successfully)
   kMsgTimer = 0x0113,
   kMsgMouseMove = 0x0200,
   kMsgLButtonDown = 0x0201,
@@ -209,28 +212,9 @@ class Platform {
   virtual void setMenuBar(const std::vector<MenuItem>& items) { (void)items; }
   virtual void checkMenuItem(int id, bool checked) { (void)id; (void)checked; }
 
-  // ---- Audio and video ----
-  // Volumes are attenuations: 0 = full volume, 100 = silence. Failures are silent (false).
-  // Music: MIDI or compressed music, one stream at a time.
-  virtual bool musicPlay(const std::string& path, bool loop) { (void)path; (void)loop; return false; }
-  virtual void musicStop() {}
-  virtual bool musicPlaying() { return false; }
-  virtual void setMusicVolume(int attenuation) { (void)attenuation; }
-  // The wave player (voices and `wave`).
-  virtual bool wavePlay(const std::string& path, bool loop) { (void)path; (void)loop; return false; }
-  virtual void waveStop() {}
-  virtual bool wavePlaying() { return false; }
-  // 50 mixed sound channels; each signals its end (channelPlaying turns false).
-  static constexpr int kChannels = 50;
-  virtual bool channelPlay(int channel, const std::string& path, bool loop) {
-    (void)channel; (void)path; (void)loop; return false;
-  }
-  virtual void channelStop(int channel) { (void)channel; }
-  virtual bool channelPlaying(int channel) { (void)channel; return false; }
-  virtual void setChannelVolume(int channel, int attenuation) { (void)channel; (void)attenuation; }
-  // CD audio tracks.
-  virtual bool cdPlay(int track) { (void)track; return false; }
-  virtual void cdStop() {}
+  // ---- Sound and video ----
+  // The sound device (platform/audio.h).
+  virtual Audio& audio() = 0;
   // Plays a video over the window until it ends (or a click when `clickStops`).
   virtual bool playVideo(const std::string& path, bool clickStops) { (void)path; (void)clickStops; return false; }
 

@@ -25,6 +25,7 @@ constexpr const char* kUsage =
     "  --until-ms N       (headless) stop when the virtual clock reaches N ms (600000)\n"
     "  --screenshot FILE  when the run ends, write the window picture as a 24-bit BMP\n"
     "  --dump-state FILE  when the run ends, write variables, clock and position as JSON\n"
+    "  --audio-log FILE   write what the engine plays, one JSON object a line\n"
     "  --verbose          print each text line the script shows on standard output\n"
     "  --version          print the version\n"
     "  --help             print this help\n"
@@ -76,7 +77,8 @@ int main(int argc, char** argv) {
       headless = true;
     } else if (arg == "--verbose") {
       engineOptions.verbose = true;
-    } else if (arg == "--events" || arg == "--until-ms" || arg == "--screenshot" || arg == "--dump-state") {
+    } else if (arg == "--events" || arg == "--until-ms" || arg == "--screenshot" || arg == "--dump-state" ||
+               arg == "--audio-log") {
       const char* v = value(arg.c_str());
       if (!v) return usageError(arg + " needs a value");
       if (arg == "--events") {
@@ -86,6 +88,8 @@ int main(int argc, char** argv) {
         unsigned long long n = std::strtoull(v, &end, 10);
         if (!*v || *end || n > 0xFFFFFFFFull) return usageError("--until-ms needs a number of milliseconds");
         headlessOptions.untilMs = static_cast<uint32_t>(n);
+      } else if (arg == "--audio-log") {
+        headlessOptions.audioLogFile = std::filesystem::absolute(v).string();
       } else if (arg == "--screenshot") {
         outputs.screenshotFile = v;
       } else {
@@ -120,7 +124,7 @@ int main(int argc, char** argv) {
         std::cerr << "tesmark: no display can be opened (" << reason << "); run with --headless\n";
         return 2;
       }
-      platform = tesmark::platform::createSdlPlatform();
+      platform = tesmark::platform::createSdlPlatform(headlessOptions.audioLogFile);
       outputs.showErrorBox = true;
 #else
       std::cerr << "tesmark: this build has no window backend; run with --headless\n";

@@ -63,6 +63,7 @@ std::string dumpState(const Engine& e) {
 void destroyEngine(Engine& e) {
   writeGlobalData(e);
   stopAllSound(e, true);
+  restoreCdVolumeAtExit(e);
   closeResources(e);
 }
 

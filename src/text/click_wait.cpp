@@ -165,10 +165,10 @@ ClickWaitEnd clickWait(Engine& e, int kind, bool rightClickMenu) {
     std::optional<uint32_t> wake;
     if (in.autoMode) {
       const uint32_t deadline = autoDeadline(e, start);
-      if (e.platform.wavePlaying()) {
+      if (nonLoopingWavePlaying(e)) {
         earliest(wake, now + kVoicePollMs, now);
       } else if (timeReached(now, deadline)) {
-        if (!e.platform.channelPlaying(0)) return finish();
+        if (!voiceChannelPlaying(e)) return finish();
         earliest(wake, now + kVoicePollMs, now);
       } else {
         earliest(wake, deadline, now);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/virtual_mixer.h"
 #include "platform/platform.h"
 
 namespace tesmark::testing {
@@ -57,6 +58,7 @@ class TestPlatform : public platform::Platform {
   void* loadModule(const std::string&) override { return nullptr; }
   void* moduleSymbol(void*, const char*) override { return nullptr; }
   void unloadModule(void*) override {}
+  platform::Audio& audio() override { return mixer; }
 
   static constexpr uint32_t kLimitMs = 600000;
   uint32_t clock = 0;
@@ -65,6 +67,7 @@ class TestPlatform : public platform::Platform {
   bool shown = false, full = false;
   std::string caption;
   std::vector<std::string> boxes, opened, started;
+  platform::VirtualMixer mixer{[this] { return uint64_t{clock}; }, nullptr};
 };
 
 }  // namespace tesmark::testing
