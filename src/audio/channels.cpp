@@ -129,7 +129,7 @@ void stopCompressedMusic(Engine& e) {
   if (m.fadeOutMs > 0) {
     // The fade blocks for its time; at full attenuation there is nothing to lower.
     audio(e).fadeOut(Stream::Music, m.fadeOutMs);
-    if (e.audio.volume.music < 100) e.platform.sleep(m.fadeOutMs);
+    if (e.audio.volume.music < 100) e.platform.clock().sleep(m.fadeOutMs);
   }
   m.playing = false;
   m.loops = false;

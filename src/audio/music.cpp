@@ -85,11 +85,11 @@ void closeCd(Engine& e) {
 void fadeCd(Engine& e, uint32_t ms) {
   e.audio.player.cdTrack = -1;
   audio(e).fadeOut(Stream::Cd, ms);
-  e.platform.sleep(ms);
+  e.platform.clock().sleep(ms);
   audio(e).stop(Stream::Cd);
   e.audio.cd.playing = false;
   // The line's volume stays as it was: the fade lowers the stream, not the CD volume.
-  e.platform.sleep(1000);
+  e.platform.clock().sleep(1000);
 }
 
 // ---- Commands ----

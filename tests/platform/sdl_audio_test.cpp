@@ -101,7 +101,7 @@ class SdlAudioTest : public ::testing::Test {
   bool within(uint32_t ms, const std::function<bool()>& done) {
     for (uint32_t waited = 0; !done(); waited += 10) {
       if (waited >= ms) return false;
-      platform_->sleep(10);
+      platform_->clock().sleep(10);
     }
     return true;
   }
@@ -154,7 +154,7 @@ TEST_F(SdlAudioTest, StreamsPlayOnceAndRestart) {
   // The track's end is the completion notice.
   Message m;
   bool notice = false;
-  while (platform_->peekMessage(m, true)) notice |= m.id == kMsgMciNotify;
+  while (platform_->input().peekMessage(m, true)) notice |= m.id == kMsgMciNotify;
   EXPECT_TRUE(notice);
   if (std::filesystem::exists(kSoundFont)) {
     ASSERT_TRUE(audio().playFile(Stream::Midi, write("note.mid", midiFile()), "note.mid", false));
@@ -181,7 +181,7 @@ TEST_F(SdlAudioTest, MidiIsMixedIntoTheDeviceOutput) {
   setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
   start("disk");
   ASSERT_TRUE(audio().playFile(Stream::Midi, write("note.mid", midiFile(4)), "note.mid", false));
-  platform_->sleep(700);
+  platform_->clock().sleep(700);
   platform_.reset();  // closes the device and the file
   unsetenv("SDL_DISKAUDIOFILE");
   std::ifstream in(output, std::ios::binary);

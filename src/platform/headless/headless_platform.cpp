@@ -28,9 +28,11 @@ void printToStderr(const std::string& title, const std::string& text) {
 
 }  // namespace
 
-HeadlessPlatform::HeadlessPlatform(std::vector<HeadlessEvent> events, uint32_t untilMs)
+HeadlessPlatform::HeadlessPlatform(std::vector<HeadlessEvent> events, uint32_t untilMs,
+                                   int64_t epochSeconds)
     : events_(std::move(events)),
       untilMs_(untilMs),
+      epochSeconds_(epochSeconds),
       mixer_([this] { return now_; }, &audioLog_,
              [this] { queue_.push_back({kMsgMciNotify, 1}); }) {
   // A window exists from the start in the engine's default size; the engine resizes it.
@@ -118,6 +120,10 @@ void HeadlessPlatform::waitForStartedProgram() {
 void HeadlessPlatform::waitRealTime(uint32_t ms) {
   waitForExecSignal(ms);
   takeExecSignal();
+}
+
+TimeOfDay HeadlessPlatform::timeOfDay() {
+  return utcTimeOfDay(epochSeconds_ + static_cast<int64_t>(now_ / 1000));
 }
 
 void HeadlessPlatform::takeExecSignal() {
@@ -304,6 +310,23 @@ std::optional<std::string> HeadlessPlatform::inputText(const std::string& prompt
   return answer;
 }
 
+namespace {
+
+bool setChecked(std::vector<MenuItem>& items, int id, bool checked) {
+  for (MenuItem& item : items) {
+    if (item.id == id && !item.labelUtf8.empty() && item.children.empty()) {
+      item.checked = checked;
+      return true;
+    }
+    if (setChecked(item.children, id, checked)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void HeadlessPlatform::checkMenuItem(int id, bool checked) { setChecked(menuBar_, id, checked); }
+
 // ---- Files and processes ----
 
 bool HeadlessPlatform::openWithDesktop(const std::string& target) {
@@ -325,6 +348,8 @@ void* HeadlessPlatform::moduleSymbol(void* module, const char* name) {
 
 void HeadlessPlatform::unloadModule(void* module) { unloadSharedModule(module); }
 
+std::string HeadlessPlatform::registryFile() { return userRegistryFile(); }
+
 std::unique_ptr<Platform> createHeadlessPlatform(const HeadlessOptions& options) {
   std::vector<HeadlessEvent> events;
   if (!options.eventsFile.empty()) events = readEventsFile(options.eventsFile);
@@ -334,7 +359,8 @@ std::unique_ptr<Platform> createHeadlessPlatform(const HeadlessOptions& options)
     }
   }
   installExecSignals();
-  auto platform = std::make_unique<HeadlessPlatform>(std::move(events), options.untilMs);
+  auto platform = std::make_unique<HeadlessPlatform>(std::move(events), options.untilMs,
+                                                     options.epochSeconds);
   if (!options.audioLogFile.empty() && !platform->openAudioLog(options.audioLogFile)) {
     throw std::runtime_error("cannot write the audio log " + options.audioLogFile);
   }
