@@ -26,10 +26,11 @@ inline std::string riff(std::initializer_list<std::string> chunks) {
   return "RIFF" + le(static_cast<uint32_t>(body.size()), 4) + body;
 }
 
-// A WAVEFORMATEX; `extra` follows a cbSize of its length when not empty.
+// A WAVEFORMATEX; `extra` follows a cbSize of its length when not empty. `samplesPerBlock`
+// gives compressed formats their byte rate.
 inline std::string format(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t block, uint16_t bits,
-                          const std::string& extra = "") {
-  const uint32_t byteRate = tag == 1 ? rate * block : rate * block / 2;
+                          const std::string& extra = "", uint32_t samplesPerBlock = 1) {
+  const uint32_t byteRate = rate * block / samplesPerBlock;
   std::string f = le(tag, 2) + le(channels, 2) + le(rate, 4) + le(byteRate, 4) + le(block, 2) + le(bits, 2);
   if (!extra.empty()) f += le(static_cast<uint32_t>(extra.size()), 2) + extra;
   return f;
@@ -51,7 +52,7 @@ inline std::string imaAdpcmWave(int blocks, uint32_t rate = 8000) {
     data += le(0, 2) + le(20, 1) + le(0, 1);  // first sample, step index, reserved
     for (int i = 4; i < 256; ++i) data += static_cast<char>(0x71 + (i % 5));
   }
-  return riff({chunk("fmt ", format(0x11, 1, rate, 256, 4, le(505, 2))), chunk("fact", le(505 * blocks, 4)),
+  return riff({chunk("fmt ", format(0x11, 1, rate, 256, 4, le(505, 2), 505)), chunk("fact", le(505 * blocks, 4)),
                chunk("data", data)});
 }
 
@@ -65,7 +66,7 @@ inline std::string msAdpcmWave(int blocks, uint32_t rate = 8000) {
     data += le(1, 1) + le(16, 2) + le(0, 2) + le(0, 2);  // predictor, delta, two samples
     for (int i = 7; i < 256; ++i) data += static_cast<char>(0x17 + (i % 7));
   }
-  return riff({chunk("fmt ", format(2, 1, rate, 256, 4, le(500, 2) + le(7, 2) + coefficients)), chunk("data", data)});
+  return riff({chunk("fmt ", format(2, 1, rate, 256, 4, le(500, 2) + le(7, 2) + coefficients, 500)), chunk("data", data)});
 }
 
 // One note of `beats` quarter notes at 120 a minute (half a second a beat).
