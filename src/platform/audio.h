@@ -43,9 +43,9 @@ class Audio {
 
   virtual ~Audio() = default;
 
-  // Opens the device now (otherwise the first sound opens it). False when there is none; every
-  // later call then fails quietly.
-  virtual bool open() = 0;
+  // Opens the device now (otherwise the first sound opens it). Without a device a backend plays
+  // silently on its clock: every sound still lasts its length and is logged.
+  virtual void open() = 0;
 
   // ---- Streams played from files: Midi (standard MIDI files), Music and Cd (MP3, Ogg Vorbis,
   // Opus, FLAC, WAVE) ----

@@ -22,7 +22,7 @@ class VirtualMixer final : public Audio {
   // backend turns it into the completion notice). `log` may be null.
   VirtualMixer(std::function<uint64_t()> now, AudioLog* log, std::function<void()> cdEnded = {});
 
-  bool open() override { return true; }
+  void open() override {}
   bool playFile(Stream stream, const std::string& path, std::string_view nameUtf8, bool loop) override;
   bool playWave(const WaveSound& sound, std::string_view nameUtf8, bool loop) override;
   bool restart(Stream stream) override;

@@ -48,15 +48,18 @@ Audio::Audio(std::function<void()> cdEnded) : cdEnded_(std::move(cdEnded)) {
   std::fill(std::begin(volumes_), std::end(volumes_), MIX_MAX_VOLUME);
 }
 
-bool Audio::open() {
-  if (device_ != Device::Closed) return device_ == Device::Open;
+bool Audio::ready() {
+  if (device_ != Device::Closed) return true;
   device_ = Device::Failed;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC | MIX_INIT_OPUS);
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
+  const bool opened = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (opened) Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC | MIX_INIT_OPUS);
+  if (!opened || Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    if (opened) {
+      Mix_Quit();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    silent_ = std::make_unique<VirtualMixer>([] { return uint64_t{SDL_GetTicks()}; }, &log_, cdEnded_);
+    return true;
   }
   Mix_AllocateChannels(kMixChannels);
   for (auto& ended : channelEnded) ended = false;
@@ -101,6 +104,7 @@ void Audio::logEnd(Slot& s, Stream stream, int channel) {
 }
 
 void Audio::poll() {
+  if (silent_) return silent_->reach(now());
   if (device_ != Device::Open) return;
   for (int c = 0; c < kMixChannels; ++c) {
     if (!channelEnded[c].exchange(false)) continue;
@@ -150,7 +154,8 @@ void Audio::haltChunk(int mixChannel, Stream stream, int channel) {
 }
 
 bool Audio::playFile(Stream stream, const std::string& path, std::string_view nameUtf8, bool loop) {
-  if (!open()) return false;
+  if (!ready()) return false;
+  if (silent_) return silent_->playFile(stream, path, nameUtf8, loop);
   stop(stream);
   Slot* s = slot(stream, -1);
   if (!s) return false;
@@ -177,7 +182,8 @@ bool Audio::playFile(Stream stream, const std::string& path, std::string_view na
 }
 
 bool Audio::playWave(const WaveSound& sound, std::string_view nameUtf8, bool loop) {
-  if (!open()) return false;
+  if (!ready()) return false;
+  if (silent_) return silent_->playWave(sound, nameUtf8, loop);
   stop(Stream::Wave);
   Slot& s = slots_[kWaveChannel];
   s.chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(sound.riff.data(), static_cast<int>(sound.riff.size())), 1);
@@ -189,6 +195,7 @@ bool Audio::playWave(const WaveSound& sound, std::string_view nameUtf8, bool loo
 }
 
 bool Audio::restart(Stream stream) {
+  if (silent_) return silent_->restart(stream);
   if (device_ != Device::Open) return false;
   poll();
   switch (stream) {
@@ -213,6 +220,7 @@ bool Audio::restart(Stream stream) {
 }
 
 void Audio::stop(Stream stream) {
+  if (silent_) return silent_->stop(stream);
   if (device_ != Device::Open) return;
   switch (stream) {
     case Stream::Wave:
@@ -252,6 +260,7 @@ void Audio::haltMusic() {
 }
 
 void Audio::fadeOut(Stream stream, uint32_t ms) {
+  if (silent_) return silent_->fadeOut(stream, ms);
   if (device_ != Device::Open) return;
   poll();
   Slot* s = slot(stream, -1);
@@ -271,6 +280,7 @@ void Audio::fadeOut(Stream stream, uint32_t ms) {
 }
 
 bool Audio::playing(Stream stream) {
+  if (silent_) return silent_->playing(stream);
   poll();
   const Slot* s = slot(stream, -1);
   return device_ == Device::Open && s && s->active;
@@ -281,7 +291,8 @@ bool Audio::playing(Stream stream) {
 bool Audio::loadChannel(int channel, const WaveSound& sound, std::string_view nameUtf8) {
   if (channel < 0 || channel >= kChannels) return false;
   releaseChannel(channel);
-  if (!open()) return false;
+  if (!ready()) return false;
+  if (silent_) return silent_->loadChannel(channel, sound, nameUtf8);
   Slot& s = slots_[channel];
   s.chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(sound.riff.data(), static_cast<int>(sound.riff.size())), 1);
   s.name = std::string(nameUtf8);
@@ -289,6 +300,7 @@ bool Audio::loadChannel(int channel, const WaveSound& sound, std::string_view na
 }
 
 bool Audio::playChannel(int channel, bool loop) {
+  if (silent_) return silent_->playChannel(channel, loop);
   if (channel < 0 || channel >= kChannels || device_ != Device::Open) return false;
   Slot& s = slots_[channel];
   if (!s.chunk) return false;
@@ -300,6 +312,7 @@ bool Audio::playChannel(int channel, bool loop) {
 }
 
 void Audio::releaseChannel(int channel) {
+  if (silent_) return silent_->releaseChannel(channel);
   if (channel < 0 || channel >= kChannels || device_ != Device::Open) return;
   haltChunk(channel, Stream::Channel, channel);
   Slot& s = slots_[channel];
@@ -308,12 +321,14 @@ void Audio::releaseChannel(int channel) {
 }
 
 bool Audio::channelPlaying(int channel) {
+  if (silent_) return silent_->channelPlaying(channel);
   if (channel < 0 || channel >= kChannels) return false;
   poll();
   return slots_[channel].active;
 }
 
 void Audio::setVolume(VolumeClass cls, int attenuation) {
+  if (silent_) return silent_->setVolume(cls, attenuation);
   const int volume = mixVolume(attenuation);
   auto apply = [&](int from, int to) {
     for (int c = from; c < to; ++c) {

@@ -1,7 +1,8 @@
 // Sound through SDL2_mixer: the 50 sound channels, the wave player and the CD-track stream as
 // mixer channels, compressed music as the mixer's music stream, and MIDI through FluidSynth
 // (with the General MIDI soundfont) mixed in after the mixer, so all of them sound at once.
-// The device opens on first use; when it cannot open, every call fails silently.
+// The device opens on first use; when there is none, the virtual mixer of the headless backend
+// stands in on the real clock, so sounds still last their length and the log is still written.
 #pragma once
 
 #include <SDL.h>
@@ -11,12 +12,14 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/audio.h"
 #include "platform/audio_log.h"
+#include "platform/headless/virtual_mixer.h"
 
 namespace tesmark::platform::sdl {
 
@@ -30,7 +33,7 @@ class Audio final : public platform::Audio {
 
   bool openLog(const std::string& path) { return log_.open(path); }
 
-  bool open() override;
+  void open() override { ready(); }
   bool playFile(Stream stream, const std::string& path, std::string_view nameUtf8, bool loop) override;
   bool playWave(const WaveSound& sound, std::string_view nameUtf8, bool loop) override;
   bool restart(Stream stream) override;
@@ -66,6 +69,8 @@ class Audio final : public platform::Audio {
     std::string name;
   };
 
+  // Opens the device (or the silent stand-in) on first use; true once either is there.
+  bool ready();
   static int mixChannel(Stream stream);
   Slot* slot(Stream stream, int channel);
   bool startChunk(int mixChannel, Slot& s, int loops);
@@ -82,6 +87,7 @@ class Audio final : public platform::Audio {
 
   enum class Device { Closed, Open, Failed };
   Device device_ = Device::Closed;
+  std::unique_ptr<VirtualMixer> silent_;  // when no device opens
   std::function<void()> cdEnded_;
   AudioLog log_;
   std::array<Slot, kMixChannels> slots_;
