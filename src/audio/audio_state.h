@@ -1,6 +1,6 @@
 // The state of the sound subsystem: the music player (MIDI, the wave player, the CD track),
-// the CD-track "drive", the sound channel store, compressed music, the attenuations and the
-// sound settings of the define block.
+// the CD-track "drive", the sound channel store and compressed music. The attenuations and the
+// define block's sound settings are in audio/audio_settings.h.
 #pragma once
 
 #include <array>
@@ -16,7 +16,6 @@ namespace tesmark {
 
 inline constexpr int kSoundChannels = platform::Audio::kChannels;
 inline constexpr int kInterfaceSoundChannel = 10;
-inline constexpr size_t kMaxSoundExpansionSettings = 50;
 
 struct MusicPlayerState {
   bool midiOpen = false;
@@ -69,27 +68,12 @@ struct CompressedMusic {
   uint32_t fadeOutMs = 0;
 };
 
-// 0 = full volume, 100 = silence.
-struct Attenuations {
-  int voice = 0;
-  int soundEffect = 0;
-  int music = 0;
-};
-
-struct SoundSettings {
-  bool waveOutputOn = true;   // the menu's wave output switch
-  bool modeWaveDemo = false;  // waves play in skip mode too
-  bool noDv = false;          // missing files of dwave, dwaveloop and channel voices are ignored
-  std::vector<std::string> expansion;  // "plug-in path|extension", extension lowered
-};
-
 struct AudioState {
   MusicPlayerState player;
   CdState cd;
   ChannelStore channels;
   CompressedMusic music;
-  Attenuations volume;
-  SoundSettings settings;
+  bool waveOutputOn = true;  // the menu's wave output switch
 };
 
 }  // namespace tesmark

@@ -1,4 +1,6 @@
 // The 50 sound channels and compressed music, and their commands.
+#include "audio/audio_settings.h"
+#include "audio/audio_state.h"
 #include "audio/sound.h"
 #include "audio/wave_reader.h"
 #include "engine/commands.h"
@@ -23,16 +25,11 @@ int readChannel(Engine& e) {
   return channel;
 }
 
-void openDevice(Engine& e) {
-  if (e.audio.channels.created) return;
-  audio(e).open();
-  e.audio.channels.created = true;
-}
 
 // ---- Compressed music ----
 
 void startCompressedMusic(Engine& e, std::string_view name, bool loop, bool saved) {
-  CompressedMusic& m = e.audio.music;
+  CompressedMusic& m = e.sound->music;
   m.saved = saved;
   stopCompressedMusic(e);
   m.loops = false;
@@ -52,7 +49,7 @@ void dwaveCommand(Engine& e, ChannelLoad then) {
   const int channel = readChannel(e);
   expectComma(e);
   const std::string name = readString(e);
-  if (then == ChannelLoad::PlayLooping) e.audio.player.waveIsVoice = false;
+  if (then == ChannelLoad::PlayLooping) e.sound->player.waveIsVoice = false;
   loadChannel(e, channel, name, then);
 }
 
@@ -62,23 +59,19 @@ void dwaveloadCommand(Engine& e) { dwaveCommand(e, ChannelLoad::Keep); }
 void dwaveplayCommand(Engine& e) { playChannel(e, readChannel(e), false); }
 void dwaveplayloopCommand(Engine& e) { playChannel(e, readChannel(e), true); }
 void dwavestopCommand(Engine& e) { releaseChannel(e, readChannel(e)); }
-void dsoundCommand(Engine& e) { openDevice(e); }
-void nodvCommand(Engine& e) { e.audio.settings.noDv = true; }
 
 void mp3Command(Engine& e) { startCompressedMusic(e, readString(e), false, false); }
 void mp3saveCommand(Engine& e) { startCompressedMusic(e, readString(e), false, true); }
 void mp3loopCommand(Engine& e) { startCompressedMusic(e, readString(e), true, true); }
-void mp3fadeoutCommand(Engine& e) { e.audio.music.fadeOutMs = static_cast<uint32_t>(std::max(readNumber(e), 0)); }
+void mp3fadeoutCommand(Engine& e) { e.sound->music.fadeOutMs = static_cast<uint32_t>(std::max(readNumber(e), 0)); }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"dwave", dwaveOnceCommand},
     {"dwaveloop", dwaveloopCommand},
     {"dwaveload", dwaveloadCommand},
     {"dwaveplay", dwaveplayCommand},
     {"dwaveplayloop", dwaveplayloopCommand},
     {"dwavestop", dwavestopCommand},
-    {"dsound", dsoundCommand, true},
-    {"nodv", nodvCommand, true},
     {"mp3", mp3Command},
     {"bgmonce", mp3Command},
     {"mp3save", mp3saveCommand},
@@ -90,10 +83,16 @@ const CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> channelCommands() { return kCommands; }
+std::span<const CommandEntry> channelCommands() { return kCommands; }
+
+void openSoundDevice(Engine& e) {
+  if (e.sound->channels.created) return;
+  audio(e).open();
+  e.sound->channels.created = true;
+}
 
 void releaseChannel(Engine& e, int channel) {
-  SoundChannel& c = e.audio.channels.channels[channel];
+  SoundChannel& c = e.sound->channels.channels[channel];
   c.started = false;
   if (!c.loaded) return;
   c.loaded = false;
@@ -101,35 +100,35 @@ void releaseChannel(Engine& e, int channel) {
 }
 
 void playChannel(Engine& e, int channel, bool loop) {
-  SoundChannel& c = e.audio.channels.channels[channel];
+  SoundChannel& c = e.sound->channels.channels[channel];
   c.loops = loop;
   c.started = true;
-  c.attenuation = channel == 0 ? e.audio.volume.voice : e.audio.volume.soundEffect;
+  c.attenuation = channel == 0 ? e.audio->voiceAttenuation : e.audio->seAttenuation;
   if (c.loaded) audio(e).playChannel(channel, loop);
 }
 
 void loadChannel(Engine& e, int channel, std::string_view name, ChannelLoad then) {
   releaseChannel(e, channel);
   if (name.empty() || !wavesAllowed(e)) return;
-  const bool quiet = then != ChannelLoad::Keep && e.audio.settings.noDv;
+  const bool quiet = then != ChannelLoad::Keep && e.audio->nodv;
   std::optional<ResourceFile> file = findSoundFile(e, name, SoundKind::Wave, quiet);
   if (!file) return;
-  openDevice(e);
+  openSoundDevice(e);
   releaseChannel(e, channel);
   const std::optional<std::vector<uint8_t>> bytes = readSoundFileBytes(file->path());
   const std::optional<platform::WaveSound> sound = bytes ? readWave(*bytes) : std::nullopt;
   if (!sound || !audio(e).loadChannel(channel, *sound, logName(name))) return;
-  e.audio.channels.channels[channel].loaded = true;
+  e.sound->channels.channels[channel].loaded = true;
   if (then != ChannelLoad::Keep) playChannel(e, channel, then == ChannelLoad::PlayLooping);
 }
 
 void stopCompressedMusic(Engine& e) {
-  CompressedMusic& m = e.audio.music;
+  CompressedMusic& m = e.sound->music;
   if (m.name.empty() || !m.playing) return;
   if (m.fadeOutMs > 0) {
     // The fade blocks for its time; at full attenuation there is nothing to lower.
     audio(e).fadeOut(Stream::Music, m.fadeOutMs);
-    if (e.audio.volume.music < 100) e.platform.clock().sleep(m.fadeOutMs);
+    if (e.audio->mp3Attenuation < 100) e.platform.clock().sleep(m.fadeOutMs);
   }
   m.playing = false;
   m.loops = false;
@@ -139,7 +138,7 @@ void stopCompressedMusic(Engine& e) {
 }
 
 void setMusicAttenuation(Engine& e, int attenuation) {
-  e.audio.volume.music = attenuation;
+  e.audio->mp3Attenuation = attenuation;
   audio(e).setVolume(platform::VolumeClass::Music, attenuation);
 }
 

@@ -2,6 +2,8 @@
 #include <charconv>
 #include <map>
 
+#include "audio/audio_settings.h"
+#include "audio/audio_state.h"
 #include "audio/sound.h"
 #include "audio/wave_reader.h"
 #include "engine/commands.h"
@@ -9,7 +11,6 @@
 #include "engine/errors.h"
 #include "engine/readers.h"
 #include "resources/game_files.h"
-#include "resources/plugins.h"
 
 namespace tesmark {
 namespace {
@@ -22,7 +23,7 @@ platform::Audio& audio(Engine& e) { return e.platform.audio(); }
 // ---- MIDI ----
 
 void startMidi(Engine& e, std::string_view name, bool loop) {
-  MusicPlayerState& p = e.audio.player;
+  MusicPlayerState& p = e.sound->player;
   stopMidi(e);
   p.midiLoops = false;
   if (name.empty()) return;
@@ -58,11 +59,11 @@ std::map<int, fs::path> tracksIn(const fs::path& folder) {
 }
 
 std::optional<fs::path> cdFolder(Engine& e) {
-  return findGameFile(e.options.gameDir, e.audio.cd.drive.empty() ? "cd" : e.audio.cd.drive);
+  return findGameFile(e.options.gameDir, e.sound->cd.drive.empty() ? "cd" : e.sound->cd.drive);
 }
 
 void openCd(Engine& e) {
-  CdState& cd = e.audio.cd;
+  CdState& cd = e.sound->cd;
   cd.openFailed = false;
   if (!cd.useOn) return;
   cd.open = false;
@@ -78,16 +79,16 @@ void openCd(Engine& e) {
 
 void closeCd(Engine& e) {
   audio(e).stop(Stream::Cd);
-  e.audio.cd.playing = false;
-  e.audio.cd.open = false;
+  e.sound->cd.playing = false;
+  e.sound->cd.open = false;
 }
 
 void fadeCd(Engine& e, uint32_t ms) {
-  e.audio.player.cdTrack = -1;
+  e.sound->player.cdTrack = -1;
   audio(e).fadeOut(Stream::Cd, ms);
   e.platform.clock().sleep(ms);
   audio(e).stop(Stream::Cd);
-  e.audio.cd.playing = false;
+  e.sound->cd.playing = false;
   // The line's volume stays as it was: the fade lowers the stream, not the CD volume.
   e.platform.clock().sleep(1000);
 }
@@ -121,31 +122,20 @@ void stopCommand(Engine& e) {
 }
 
 void waveCommand(Engine& e) {
-  e.audio.player.waveIsVoice = false;
+  e.sound->player.waveIsVoice = false;
   startWave(e, readString(e), false);
 }
 
 void waveloopCommand(Engine& e) {
-  e.audio.player.waveIsVoice = false;
+  e.sound->player.waveIsVoice = false;
   startWave(e, readString(e), true);
 }
 
 void wavestopCommand(Engine& e) { stopWave(e); }
 
-void cdfadeoutCommand(Engine& e) { e.audio.cd.fadeOutMs = static_cast<uint32_t>(std::max(readNumber(e), 0)); }
+void cdfadeoutCommand(Engine& e) { e.sound->cd.fadeOutMs = static_cast<uint32_t>(std::max(readNumber(e), 0)); }
 
-void modeWaveDemoCommand(Engine& e) { e.audio.settings.modeWaveDemo = true; }
-
-void soundpressplginCommand(Engine& e) {
-  const std::string setting = readString(e);
-  std::vector<std::string>& list = e.audio.settings.expansion;
-  if (list.size() >= kMaxSoundExpansionSettings) {
-    reportError(e, "エラー", "Sound press plug-in設定が多すぎます。");
-  }
-  list.push_back(lowerSettingBytes(setting));
-}
-
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"play", playLoopingCommand},
     {"playonce", playOnceCommand},
     {"playstop", playstopCommand},
@@ -154,18 +144,16 @@ const CommandSpec kCommands[] = {
     {"waveloop", waveloopCommand},
     {"wavestop", wavestopCommand},
     {"cdfadeout", cdfadeoutCommand},
-    {"mode_wave_demo", modeWaveDemoCommand, true},
-    {"soundpressplgin", soundpressplginCommand, true},
 };
 
 }  // namespace
 
-std::span<const CommandSpec> musicCommands() { return kCommands; }
+std::span<const CommandEntry> musicCommands() { return kCommands; }
 
 // ---- The wave player ----
 
 void startWave(Engine& e, std::string_view name, bool loop) {
-  MusicPlayerState& p = e.audio.player;
+  MusicPlayerState& p = e.sound->player;
   stopWave(e);
   if (name.empty() || !wavesAllowed(e)) return;
   std::optional<ResourceFile> file = findSoundFile(e, name, SoundKind::Wave, false);
@@ -180,14 +168,14 @@ void startWave(Engine& e, std::string_view name, bool loop) {
 }
 
 void stopWave(Engine& e) {
-  MusicPlayerState& p = e.audio.player;
+  MusicPlayerState& p = e.sound->player;
   p.waveLoops = false;
   audio(e).stop(Stream::Wave);
   p.waveName.clear();
 }
 
 void stopMidi(Engine& e) {
-  MusicPlayerState& p = e.audio.player;
+  MusicPlayerState& p = e.sound->player;
   if (p.midiOpen) audio(e).stop(Stream::Midi);
   p.midiOpen = false;
   p.midiFile.reset();
@@ -197,8 +185,8 @@ void stopMidi(Engine& e) {
 // ---- CD tracks ----
 
 void playCdTrack(Engine& e, int track, bool loop) {
-  MusicPlayerState& p = e.audio.player;
-  CdState& cd = e.audio.cd;
+  MusicPlayerState& p = e.sound->player;
+  CdState& cd = e.sound->cd;
   if (track <= 0) {
     stopCd(e);
     return;
@@ -225,8 +213,8 @@ void playCdTrack(Engine& e, int track, bool loop) {
 }
 
 void stopCd(Engine& e) {
-  MusicPlayerState& p = e.audio.player;
-  CdState& cd = e.audio.cd;
+  MusicPlayerState& p = e.sound->player;
+  CdState& cd = e.sound->cd;
   if (p.cdTrack == -1) return;
   if (cd.fadeOutMs > 0 && !e.cdFadeOff) {
     fadeCd(e, cd.fadeOutMs);
@@ -252,10 +240,10 @@ std::vector<std::string> cdTrackFolders(Engine& e) {
 }
 
 void chooseCdDrive(Engine& e, const std::string& folder) {
-  MusicPlayerState& p = e.audio.player;
+  MusicPlayerState& p = e.sound->player;
   const int track = p.cdTrack;
   const bool loops = p.cdLoops;
-  e.audio.cd.drive = folder == "cd" ? std::string() : folder;
+  e.sound->cd.drive = folder == "cd" ? std::string() : folder;
   stopCd(e);
   closeCd(e);
   if (track != -1) playCdTrack(e, track, loops);

@@ -1,3 +1,5 @@
+#include "audio/audio_settings.h"
+#include "audio/audio_state.h"
 #include "audio/sound.h"
 
 #include <sys/stat.h>
@@ -31,7 +33,7 @@ platform::Audio& audio(Engine& e) { return e.platform.audio(); }
 std::string logName(std::string_view sjisName) { return platform::sjisToUtf8(sjisName); }
 
 bool wavesAllowed(const Engine& e) {
-  return e.audio.settings.waveOutputOn && (!e.input.skipMode || e.audio.settings.modeWaveDemo);
+  return e.sound->waveOutputOn && (!e.input.skipMode || e.audio->modeWaveDemo);
 }
 
 std::optional<std::vector<uint8_t>> readSoundFileBytes(const std::filesystem::path& path) {
@@ -59,7 +61,7 @@ std::optional<ResourceFile> findSoundFile(Engine& e, std::string_view name, Soun
   if (kind == SoundKind::Wave) extension = lowered(extension);
   if (extension == (kind == SoundKind::Wave ? "wav" : "mid")) return file;
   const std::string* setting = nullptr;
-  for (const std::string& s : e.audio.settings.expansion) {
+  for (const std::string& s : e.audio->soundPressPlugins) {
     const size_t bar = s.rfind('|');
     if (bar != std::string::npos && s.substr(bar + 1) == extension) {
       setting = &s;
@@ -85,7 +87,7 @@ std::optional<ResourceFile> findSoundFile(Engine& e, std::string_view name, Soun
 // ---- Other subsystems ----
 
 void stopAllSound(Engine& e, bool loops) {
-  AudioState& a = e.audio;
+  AudioState& a = *e.sound;
   a.music.loops = false;
   a.player.midiLoops = false;
   a.player.cdLoops = false;
@@ -104,16 +106,16 @@ void stopAllSound(Engine& e, bool loops) {
 }
 
 void playInterfaceSound(Engine& e, std::string_view name, bool loop) {
-  if (e.audio.channels.created) {
+  if (e.sound->channels.created) {
     loadChannel(e, kInterfaceSoundChannel, name, loop ? ChannelLoad::PlayLooping : ChannelLoad::PlayOnce);
   } else {
-    e.audio.player.waveIsVoice = false;
+    e.sound->player.waveIsVoice = false;
     startWave(e, name, loop);
   }
 }
 
 void playVoice(Engine& e, std::string_view name) {
-  e.audio.player.waveIsVoice = true;
+  e.sound->player.waveIsVoice = true;
   startWave(e, voiceFile(name), false);
 }
 
@@ -122,9 +124,9 @@ void playChannelVoice(Engine& e, std::string_view name) {
 }
 
 void stopVoiceOnClick(Engine& e) {
-  if (!e.audio.player.waveIsVoice) return;
+  if (!e.sound->player.waveIsVoice) return;
   stopWave(e);
-  e.audio.player.waveIsVoice = false;
+  e.sound->player.waveIsVoice = false;
 }
 
 void stopSoundForExec(Engine& e) {
@@ -133,13 +135,13 @@ void stopSoundForExec(Engine& e) {
 }
 
 bool nonLoopingWavePlaying(Engine& e) {
-  return !e.audio.player.waveLoops && !e.audio.player.waveName.empty() &&
+  return !e.sound->player.waveLoops && !e.sound->player.waveName.empty() &&
          audio(e).playing(platform::Stream::Wave);
 }
 
 bool voiceChannelPlaying(Engine& e) {
-  const SoundChannel& voice = e.audio.channels.channels[0];
-  if (!e.audio.channels.created || !voice.started || voice.loops) return false;
+  const SoundChannel& voice = e.sound->channels.channels[0];
+  if (!e.sound->channels.created || !voice.started || voice.loops) return false;
   if (audio(e).channelPlaying(0)) return true;
   releaseChannel(e, 0);
   return false;
@@ -150,14 +152,14 @@ bool voiceChannelPlaying(Engine& e) {
 namespace {
 
 bool cdPlaying(Engine& e) {
-  return e.audio.cd.useOn && e.audio.cd.open && audio(e).playing(platform::Stream::Cd);
+  return e.sound->cd.useOn && e.sound->cd.open && audio(e).playing(platform::Stream::Cd);
 }
 
 // Plays the current track again after its end, without a fade and even though it is current.
 void restartCdTrack(Engine& e) {
-  MusicPlayerState& p = e.audio.player;
-  if (e.audio.cd.useOn && e.audio.cd.open && audio(e).restart(platform::Stream::Cd)) {
-    e.audio.cd.playing = true;
+  MusicPlayerState& p = e.sound->player;
+  if (e.sound->cd.useOn && e.sound->cd.open && audio(e).restart(platform::Stream::Cd)) {
+    e.sound->cd.playing = true;
     return;
   }
   const int track = p.cdTrack;
@@ -168,12 +170,12 @@ void restartCdTrack(Engine& e) {
 }  // namespace
 
 void cdCompletionNotice(Engine& e, bool successful) {
-  const MusicPlayerState& p = e.audio.player;
+  const MusicPlayerState& p = e.sound->player;
   if (successful && p.cdLoops && p.cdTrack != -1) restartCdTrack(e);
 }
 
 void soundTimerTick(Engine& e) {
-  AudioState& a = e.audio;
+  AudioState& a = *e.sound;
   if (a.player.cdLoops && a.player.cdTrack != -1 && !cdPlaying(e) && ++a.cd.missedEnds > 10) {
     a.cd.missedEnds = 0;
     restartCdTrack(e);

@@ -4,10 +4,13 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/commands.h"
+#include "platform/audio.h"
 #include "resources/resolve.h"
 
 namespace tesmark {
@@ -78,5 +81,15 @@ void stopCompressedMusic(Engine& e);
 void setMusicAttenuation(Engine& e, int attenuation);
 // At exit: the CD volume goes back to the restore volume when one was set.
 void restoreCdVolumeAtExit(Engine& e);
+// Opens the sound device (`dsound`, the first channel load).
+void openSoundDevice(Engine& e);
+// `voicevol`, `sevol`, `mp3vol` and their define-block twins: reads a volume 0..100, stores
+// and applies its attenuation, then reports a volume outside the scale.
+void volumeCommand(Engine& e, platform::VolumeClass cls);
+
+// The command tables of the players (audio/music.cpp, audio/channels.cpp, audio/volume.cpp).
+std::span<const CommandEntry> musicCommands();
+std::span<const CommandEntry> channelCommands();
+std::span<const CommandEntry> volumeCommands();
 
 }  // namespace tesmark

@@ -251,7 +251,7 @@ void gameCommand(Engine& e) {
   applyDefaultFont(e);
 }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"goto", gotoCommand},
     {"gosub", gosubCommand},
     {"return", returnCommand},
@@ -272,6 +272,6 @@ const CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> controlFlowCommands() { return kCommands; }
+std::span<const CommandEntry> controlFlowCommands() { return kCommands; }
 
 }  // namespace tesmark

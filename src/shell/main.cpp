@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/commands.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/posix_services.h"
 #include "shell/run_game.h"
@@ -152,5 +153,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   tesmark::platform::installExecSignals();
-  return tesmark::runGame(*platform, engineOptions, outputs);
+  try {
+    return tesmark::runGame(*platform, engineOptions, outputs);
+  } catch (const tesmark::DuplicateCommandWord& error) {  // the engine itself is broken
+    std::cerr << "tesmark: " << error.what() << "\n";
+    return 1;
+  }
 }

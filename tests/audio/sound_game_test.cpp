@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "audio/audio_settings.h"
+#include "audio/audio_state.h"
 #include "audio/sound.h"
 #include "support/script_runner.h"
 #include "support/sound_files.h"
@@ -113,10 +115,11 @@ const LogCase kLogCases[] = {
     {"VoiceCutShortByAClick", "vhello\n!s0あ@\nwait 100",
      {"505 start wave voice\\\\hello.wav once", "700 stop wave command"}, "", "700 click 5 5\n"},
     {"WaveVoiceEndsByItself", "vhello\nwait 2000", {"505 start wave voice\\\\hello.wav once", "1505 stop wave end"}},
-    {"ClickVoiceThroughTheWavePlayer", "clickvoice \"se.wav\",\"\"\n!s0あ@\nwait 1000",
-     {"700 start wave se.wav once", "1000 stop wave end"}, "", "700 click 5 5\n"},
-    {"ClickVoiceOnChannel10OnceTheDeviceIsOpen", "clickvoice \"se.wav\",\"\"\n!s0あ@\nwait 1000",
-     {"700 start channel 10 se.wav once", "1000 stop channel 10 end"}, "dsound\n", "700 click 5 5\n"},
+    {"ClickVoiceThroughTheWavePlayer", "!s0あ@\nwait 1000", {"700 start wave se.wav once", "1000 stop wave end"},
+     "clickvoice \"se.wav\",\"\"\n", "700 click 5 5\n"},
+    {"ClickVoiceOnChannel10OnceTheDeviceIsOpen", "!s0あ@\nwait 1000",
+     {"700 start channel 10 se.wav once", "1000 stop channel 10 end"}, "dsound\nclickvoice \"se.wav\",\"\"\n",
+     "700 click 5 5\n"},
     {"MissingFilesQuietWithNoloaderror", "wave \"none.wav\"\ndwave 1,\"none.wav\"\nplay \"none.mid\"\nmp3 \"none.mp3\"",
      {}, "noloaderror\n"},
     {"BrokenWaveDoesNotPlay", "dwave 1,\"broken.wav\"\nwave \"broken.wav\"\nwait 100", {}},
@@ -170,10 +173,10 @@ TEST(SoundVolumes, AttenuationsFollowTheVolumes) {
   Game game;
   RunResult r = game.run("voicevol 100\nsevol 80\nmp3vol 25\ndwave 3,\"se.wav\"\nsetcdvol 30000\ngetcdvol %1");
   ASSERT_EQ(r.status, 0) << r.errorReport;
-  const AudioState& a = r.engine->audio;
-  EXPECT_EQ(a.volume.voice, 0);
-  EXPECT_EQ(a.volume.soundEffect, 20);
-  EXPECT_EQ(a.volume.music, 75);
+  const AudioState& a = *r.engine->sound;
+  EXPECT_EQ(r.engine->audio->voiceAttenuation, 0);
+  EXPECT_EQ(r.engine->audio->seAttenuation, 20);
+  EXPECT_EQ(r.engine->audio->mp3Attenuation, 75);
   EXPECT_EQ(a.channels.channels[0].attenuation, 0);
   EXPECT_EQ(a.channels.channels[3].attenuation, 20);
   EXPECT_EQ(r.num(1), 30000);
@@ -191,6 +194,7 @@ struct ErrorCase {
 
 const ErrorCase kErrorCases[] = {
     {"VolumeOutOfRange", "mp3vol 150", "エラー", "ボリュームは０～１００です。"},
+    {"DefineBlockVolumeOutOfRange", "", "エラー", "ボリュームは０～１００です。", "defsevol 120\n"},
     {"ChannelBeyondTheStore", "dwave 50,\"se.wav\"", "エラー", "サウンドチャンネル50はありません（0～49）。"},
     {"NegativeChannel", "dwaveplay -1", "エラー", "サウンドチャンネル-1はありません（0～49）。"},
     {"MissingWave", "wave \"none.wav\"", "ロードエラー", "ファイルnone.wavを開けません。"},
@@ -220,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Games, SoundErrors, ::testing::ValuesIn(kErrorCases),
 TEST(SoundErrors, VolumeIsAppliedBeforeItIsReported) {
   Game game;
   RunResult r = game.run("mp3vol 150");
-  EXPECT_EQ(r.engine->audio.volume.music, -50);
+  EXPECT_EQ(r.engine->audio->mp3Attenuation, -50);
 }
 
 TEST(SoundErrors, FiftyFirstExpansionSettingIsRefused) {
@@ -229,7 +233,7 @@ TEST(SoundErrors, FiftyFirstExpansionSettingIsRefused) {
   Game game;
   RunResult r = game.run("", define);
   EXPECT_EQ(r.errorMessage, "Sound press plug-in設定が多すぎます。");
-  EXPECT_EQ(r.engine->audio.settings.expansion.size(), 50u);
+  EXPECT_EQ(r.engine->audio->soundPressPlugins.size(), 50u);
 }
 
 TEST(SoundCd, FoldersHoldingTracksAreTheDrives) {
