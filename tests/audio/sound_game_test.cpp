@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "audio/audio_settings.h"
@@ -234,6 +235,22 @@ TEST(SoundErrors, FiftyFirstExpansionSettingIsRefused) {
   RunResult r = game.run("", define);
   EXPECT_EQ(r.errorMessage, "Sound press plug-in設定が多すぎます。");
   EXPECT_EQ(r.engine->audio->soundPressPlugins.size(), 50u);
+}
+
+// Files of other kinds go through the sound-expansion plug-in of their extension, which here
+// copies them; the result plays as the wave or the MIDI file.
+TEST(SoundExpansion, PluginConvertsOtherFormats) {
+  std::ifstream plugin(TESMARK_TEST_EXPAND_PLUGIN, std::ios::binary);
+  Game game;
+  game.folder.write("plugins/expand.so", std::string(std::istreambuf_iterator<char>(plugin), {}), true);
+  game.folder.write("a.ogg", pcmWave(300), true);
+  game.folder.write("b.mdx", midiFile(1), true);
+  RunResult r = game.run("wave \"a.ogg\"\nwait 500\ndwave 1,\"a.OGG\"\nwait 500\nplayonce \"b.mdx\"\nwait 1000",
+                         "soundpressplgin \"plugins\\expand.so|OGG\"\nsoundpressplgin \"plugins\\expand.so|mdx\"\n");
+  ASSERT_EQ(r.status, 0) << r.errorReport;
+  EXPECT_EQ(game.lines(), (std::vector<std::string>{"505 start wave a.ogg once", "805 stop wave end",
+                                                     "1005 start channel 1 a.OGG once", "1305 stop channel 1 end",
+                                                     "1505 start midi b.mdx once", "2005 stop midi end"}));
 }
 
 TEST(SoundCd, FoldersHoldingTracksAreTheDrives) {
