@@ -2,7 +2,6 @@
 #include "audio/audio_settings.h"
 #include "audio/audio_state.h"
 #include "audio/sound.h"
-#include "audio/wave_reader.h"
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
@@ -115,8 +114,7 @@ void loadChannel(Engine& e, int channel, std::string_view name, ChannelLoad then
   if (!file) return;
   openSoundDevice(e);
   releaseChannel(e, channel);
-  const std::optional<std::vector<uint8_t>> bytes = readSoundFileBytes(file->path());
-  const std::optional<platform::WaveSound> sound = bytes ? readWave(*bytes) : std::nullopt;
+  const std::optional<platform::WaveSound> sound = readWaveFile(file->path());
   if (!sound || !audio(e).loadChannel(channel, *sound, logName(name))) return;
   e.sound->channels.channels[channel].loaded = true;
   if (then != ChannelLoad::Keep) playChannel(e, channel, then == ChannelLoad::PlayLooping);

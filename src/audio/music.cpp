@@ -5,7 +5,6 @@
 #include "audio/audio_settings.h"
 #include "audio/audio_state.h"
 #include "audio/sound.h"
-#include "audio/wave_reader.h"
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
@@ -162,8 +161,7 @@ void startWave(Engine& e, std::string_view name, bool loop) {
   p.waveName = name;
   p.waveLoops = loop;
   // The sound is read into memory, so an extracted or converted file goes when this returns.
-  const std::optional<std::vector<uint8_t>> bytes = readSoundFileBytes(file->path());
-  const std::optional<platform::WaveSound> sound = bytes ? readWave(*bytes) : std::nullopt;
+  const std::optional<platform::WaveSound> sound = readWaveFile(file->path());
   if (sound) audio(e).playWave(*sound, logName(name), loop);
 }
 

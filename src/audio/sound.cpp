@@ -2,19 +2,14 @@
 #include "audio/audio_state.h"
 #include "audio/sound.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
-
+#include "audio/wave_reader.h"
 #include "engine/engine.h"
+#include "platform/sound_length.h"
 #include "engine/errors.h"
 #include "resources/plugins.h"
 
 namespace tesmark {
 namespace {
-
-// A WAVE file larger than this is refused: no channel sound comes near it.
-constexpr uint64_t kMaxWaveFileBytes = 256ull << 20;
 
 std::string voiceFile(std::string_view name) { return "voice\\" + std::string(name) + ".wav"; }
 
@@ -36,19 +31,9 @@ bool wavesAllowed(const Engine& e) {
   return e.sound->waveOutputOn && (!e.input.skipMode || e.audio->modeWaveDemo);
 }
 
-std::optional<std::vector<uint8_t>> readSoundFileBytes(const std::filesystem::path& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<uint64_t>(st.st_size) > kMaxWaveFileBytes) {
-    return std::nullopt;
-  }
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return std::nullopt;
-  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
-  const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-  bytes.resize(got);
-  return bytes;
+std::optional<platform::WaveSound> readWaveFile(const std::filesystem::path& path) {
+  const std::optional<std::vector<uint8_t>> bytes = platform::readSoundFile(path.string());
+  return bytes ? readWave(*bytes) : std::nullopt;
 }
 
 std::optional<ResourceFile> findSoundFile(Engine& e, std::string_view name, SoundKind kind, bool quiet) {

@@ -60,8 +60,9 @@ enum class SoundKind { Wave, Midi };
 // nullopt when the start is abandoned; a missing file is reported unless `quiet` or
 // `noloaderror`.
 std::optional<ResourceFile> findSoundFile(Engine& e, std::string_view name, SoundKind kind, bool quiet);
-// A WAVE file read whole (regular files, with a bound); nullopt when it cannot be read.
-std::optional<std::vector<uint8_t>> readSoundFileBytes(const std::filesystem::path& path);
+// A WAVE file read whole (regular files, with a bound) and checked; nullopt when it cannot be
+// read or is no sound the backends play.
+std::optional<platform::WaveSound> readWaveFile(const std::filesystem::path& path);
 // Whether waves may start now: wave output on, and not in skip mode unless `mode_wave_demo`.
 bool wavesAllowed(const Engine& e);
 std::string logName(std::string_view sjisName);

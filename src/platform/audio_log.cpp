@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/json_text.h"
+
 namespace tesmark::platform {
 namespace {
 
@@ -10,23 +12,6 @@ std::string head(uint32_t t, std::string_view op, Stream stream, int channel) {
                     "\", \"stream\": \"" + std::string(streamName(stream)) + "\"";
   if (channel >= 0) out += ", \"channel\": " + std::to_string(channel);
   return out;
-}
-
-void appendJsonString(std::string& out, std::string_view utf8) {
-  out += '"';
-  for (unsigned char c : utf8) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  out += '"';
 }
 
 }  // namespace

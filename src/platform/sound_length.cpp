@@ -218,7 +218,7 @@ std::optional<uint32_t> soundLengthMs(std::span<const uint8_t> b) {
   return mpegLength(b);
 }
 
-std::optional<uint32_t> soundFileLengthMs(const std::string& path) {
+std::optional<std::vector<uint8_t>> readSoundFile(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
       static_cast<uint64_t>(st.st_size) > kMaxSoundFileBytes) {
@@ -230,7 +230,12 @@ std::optional<uint32_t> soundFileLengthMs(const std::string& path) {
   const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
   bytes.resize(got);
-  return soundLengthMs(bytes);
+  return bytes;
+}
+
+std::optional<uint32_t> soundFileLengthMs(const std::string& path) {
+  const std::optional<std::vector<uint8_t>> bytes = readSoundFile(path);
+  return bytes ? soundLengthMs(*bytes) : std::nullopt;
 }
 
 }  // namespace tesmark::platform

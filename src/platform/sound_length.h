@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tesmark::platform {
 
@@ -14,9 +15,12 @@ namespace tesmark::platform {
 // broken to tell).
 std::optional<uint32_t> soundLengthMs(std::span<const uint8_t> bytes);
 
-// The same for a file (regular files of at most kMaxSoundFileBytes only).
-std::optional<uint32_t> soundFileLengthMs(const std::string& path);
-
 inline constexpr uint64_t kMaxSoundFileBytes = 512ull << 20;
+
+// A sound file read whole: regular files of at most kMaxSoundFileBytes only, else nullopt.
+std::optional<std::vector<uint8_t>> readSoundFile(const std::string& path);
+
+// The length of a sound file (see soundLengthMs).
+std::optional<uint32_t> soundFileLengthMs(const std::string& path);
 
 }  // namespace tesmark::platform
