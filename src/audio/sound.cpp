@@ -1,25 +1,17 @@
-#include "audio/audio_settings.h"
-#include "audio/audio_state.h"
 #include "audio/sound.h"
 
+#include "audio/audio_settings.h"
+#include "audio/audio_state.h"
 #include "audio/wave_reader.h"
 #include "engine/engine.h"
-#include "platform/sound_length.h"
 #include "engine/errors.h"
+#include "platform/sound_length.h"
 #include "resources/plugins.h"
 
 namespace tesmark {
 namespace {
 
 std::string voiceFile(std::string_view name) { return "voice\\" + std::string(name) + ".wav"; }
-
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 platform::Audio& audio(Engine& e) { return e.platform.audio(); }
 
@@ -43,7 +35,7 @@ std::optional<ResourceFile> findSoundFile(Engine& e, std::string_view name, Soun
   const size_t dot = fileName.rfind('.');
   std::string extension = dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
   // Waves compare their extension in any case; MIDI files only as "mid" exactly.
-  if (kind == SoundKind::Wave) extension = lowered(extension);
+  if (kind == SoundKind::Wave) extension = lowerSettingBytes(extension);
   if (extension == (kind == SoundKind::Wave ? "wav" : "mid")) return file;
   const std::string* setting = nullptr;
   for (const std::string& s : e.audio->soundPressPlugins) {
@@ -62,9 +54,11 @@ std::optional<ResourceFile> findSoundFile(Engine& e, std::string_view name, Soun
   if (!expand) return std::nullopt;
   const std::filesystem::path destination =
       temporaryFolder(e) / (kind == SoundKind::Wave ? "Tesmtmp.wav" : "Tesmtmp.mid");
+  // What an earlier conversion left there must not pass for this one's result.
+  std::error_code ec;
+  std::filesystem::remove(destination, ec);
   expand(file->path().c_str(), destination.c_str());
   file.reset();  // an extracted source is deleted now
-  std::error_code ec;
   if (!std::filesystem::is_regular_file(destination, ec)) return std::nullopt;
   return ResourceFile(destination, true);
 }
