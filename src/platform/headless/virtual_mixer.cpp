@@ -67,6 +67,7 @@ void VirtualMixer::reach(uint64_t t) {
 
 bool VirtualMixer::playFile(Stream stream, const std::string& path, std::string_view nameUtf8, bool loop) {
   catchUp();
+  if (stream == Stream::Channel) return false;
   Voice& v = *voice(stream, -1);
   halt(v, stream, -1, false, now_());
   v.loaded = false;
