@@ -39,7 +39,11 @@ std::optional<uint32_t> waveLength(Bytes b) {
   for (size_t at = 12; at + 8 <= b.size();) {
     const uint32_t size = le(b, at + 4, 4);
     const size_t body = at + 8;
-    if (startsWith(b, at, "fmt ") && size >= 16 && body + 16 <= b.size()) byteRate = le(b, body + 8, 4);
+    if (startsWith(b, at, "fmt ") && size >= 16 && body + 16 <= b.size()) {
+      // A byte rate left at 0 is what a plain PCM file would have: the rate times the block.
+      byteRate = le(b, body + 8, 4);
+      if (byteRate == 0) byteRate = le(b, body + 4, 4) * le(b, body + 12, 2);
+    }
     if (startsWith(b, at, "data")) dataSize = static_cast<uint32_t>(std::min<uint64_t>(size, b.size() - body));
     if (byteRate && dataSize) break;
     at = body + size + (size & 1);
