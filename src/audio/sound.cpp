@@ -84,6 +84,12 @@ void stopAllSound(Engine& e, bool loops) {
   audio(e).stop(platform::Stream::Video);
 }
 
+void stopSoundAtExit(Engine& e) {
+  stopAllSound(e, true);
+  stopWave(e);
+  for (int c = 0; c < kSoundChannels; ++c) releaseChannel(e, c);
+}
+
 void playInterfaceSound(Engine& e, std::string_view name, bool loop) {
   if (e.sound->channels.created) {
     loadChannel(e, kInterfaceSoundChannel, name, loop ? ChannelLoad::PlayLooping : ChannelLoad::PlayOnce);

@@ -22,6 +22,8 @@ struct Engine;
 // compressed music stopped, the video closed; with `loops`, the wave if it loops and every
 // looping sound channel too.
 void stopAllSound(Engine& e, bool loops);
+// At exit and after a fatal error: every sound stops, the wave and all channels included.
+void stopSoundAtExit(Engine& e);
 // An interface sound (a click voice, the lookback's voice): on channel 10 once the sound
 // device has been opened, else through the wave player.
 void playInterfaceSound(Engine& e, std::string_view name, bool loop = false);

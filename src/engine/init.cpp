@@ -6,6 +6,7 @@
 #include "audio/audio_settings.h"
 #include "audio/audio_state.h"
 #include "audio/sound.h"
+#include "engine/version.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
 #include "engine/subsystem.h"
@@ -44,7 +45,7 @@ Engine::Engine(platform::Platform& p, EngineOptions o)
       globalData(std::make_unique<GlobalDataSwitches>()),
       menuBar(std::make_unique<MenuBarSettings>()) {
   registerAllCommands(commands);
-  versionLines = {"Tesmark Version 1.99", "(C) Tesmark developers"};
+  versionLines = {std::string("Tesmark Version ") + kVersion, "(C) Tesmark developers"};
   vars.resetLimits();
 }
 

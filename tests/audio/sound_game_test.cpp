@@ -140,6 +140,36 @@ TEST_P(SoundLog, CommandsLogWhatTheyPlay) {
 INSTANTIATE_TEST_SUITE_P(Games, SoundLog, ::testing::ValuesIn(kLogCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A reset stops the music and every looping sound; sounds played once go on to their end.
+TEST(StopAllSound, ResetLetsSoundsPlayedOnceGoOn) {
+  Game game;
+  RunResult r = game.run(
+      "inc %200\nif %200=2 goto *after\ndwave 1,\"long.wav\"\ndwaveloop 2,\"se.wav\"\nwaveloop \"se.wav\"\n"
+      "play \"bgm.mid\"\nmp3 \"music.wav\"\nwait 100\nreset\n*after\nwait 3000");
+  ASSERT_EQ(r.status, 0) << r.errorReport;
+  EXPECT_EQ(game.lines(), (std::vector<std::string>{
+                              "505 start channel 1 long.wav once", "505 start channel 2 se.wav loop",
+                              "505 start wave se.wav loop", "505 start midi bgm.mid loop",
+                              "505 start music music.wav once", "605 stop midi command", "605 stop wave command",
+                              "605 stop channel 2 command", "605 stop music command",
+                              "2505 stop channel 1 end"}));
+}
+
+TEST(StopAllSound, AtExitEverySoundStops) {
+  Game game;
+  RunResult r = game.run("dwave 1,\"long.wav\"\nwave \"long.wav\"\ndwaveload 3,\"se.wav\"");
+  ASSERT_EQ(r.status, 0) << r.errorReport;
+  stopSoundAtExit(*r.engine);
+  platform::Audio& audio = r.headless->audio();
+  EXPECT_FALSE(audio.playing(platform::Stream::Wave));
+  EXPECT_FALSE(audio.channelPlaying(1));
+  EXPECT_FALSE(audio.playChannel(3, false));  // released, not only stopped
+  const std::vector<std::string> log = game.lines();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[2], "505 stop wave command");
+  EXPECT_EQ(log[3], "505 stop channel 1 command");
+}
+
 TEST(SoundSkipMode, WavesAreSilentUnlessModeWaveDemo) {
   for (const bool demo : {false, true}) {
     Game game;

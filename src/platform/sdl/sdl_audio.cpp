@@ -5,11 +5,10 @@
 #include <filesystem>
 
 #include "platform/sound_length.h"
+#include "platform/data_files.h"
 
 namespace tesmark::platform::sdl {
 namespace {
-
-constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 // Set by the mixer's thread when a mixer channel or the music stream ends, taken by poll on the
 // engine's thread. The mixer's end callbacks carry no user data and the mixer is one per
@@ -355,7 +354,8 @@ bool Audio::startMidi() {
   Uint16 format = 0;
   if (!Mix_QuerySpec(&rate, &format, &channels) || format != AUDIO_S16SYS || channels != 2) return false;
   if (!synth_) {
-    if (!std::filesystem::exists(kSoundFont)) return false;
+    const std::optional<std::filesystem::path> soundFont = findSoundFont(programFolder());
+    if (!soundFont) return false;
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
       fluid_set_log_function(level, nullptr, nullptr);
     }
@@ -367,7 +367,7 @@ bool Audio::startMidi() {
     // FluidSynth's default gain leaves General MIDI pieces far below the other streams.
     fluid_settings_setnum(fluidSettings_, "synth.gain", 0.5);
     synth_ = new_fluid_synth(fluidSettings_);
-    if (!synth_ || fluid_synth_sfload(synth_, kSoundFont, 1) == FLUID_FAILED) {
+    if (!synth_ || fluid_synth_sfload(synth_, soundFont->c_str(), 1) == FLUID_FAILED) {
       if (synth_) delete_fluid_synth(synth_);
       synth_ = nullptr;
       return false;
