@@ -14,8 +14,8 @@ using platform::Stream;
 
 platform::Audio& audio(Engine& e) { return e.platform.audio(); }
 
-// Channel numbers outside the store are refused with a report: writing past the store is what
-// the number would otherwise do.
+// Channel numbers outside 0..49 name no channel: they are refused with a report rather than
+// ignored, so a script's mistake shows.
 int readChannel(Engine& e) {
   const int32_t channel = readNumber(e);
   if (channel < 0 || channel >= kSoundChannels) {
@@ -23,7 +23,6 @@ int readChannel(Engine& e) {
   }
   return channel;
 }
-
 
 // ---- Compressed music ----
 

@@ -60,6 +60,8 @@ class HeadlessPlatform final : public Platform,
 
   // Writes the audio log to `path` from now on; false when it cannot be written.
   bool openAudioLog(const std::string& path) { return audioLog_.open(path); }
+  // The audio log, for the backend's other players (video) to write their starts and stops.
+  AudioLog& audioLog() { return audioLog_; }
 
   uint32_t ticks() override { return static_cast<uint32_t>(now_); }
   void sleep(uint32_t ms) override;

@@ -32,6 +32,8 @@ class Audio final : public platform::Audio {
   Audio& operator=(const Audio&) = delete;
 
   bool openLog(const std::string& path) { return log_.open(path); }
+  // The audio log, for the backend's other players (video) to write their starts and stops.
+  AudioLog& log() { return log_; }
 
   void open() override { ready(); }
   bool playFile(Stream stream, const std::string& path, std::string_view nameUtf8, bool loop) override;
