@@ -24,8 +24,8 @@ bool wavesAllowed(const Engine& e) {
 }
 
 std::optional<platform::WaveSound> readWaveFile(const std::filesystem::path& path) {
-  const std::optional<std::vector<uint8_t>> bytes = platform::readSoundFile(path.string());
-  return bytes ? readWave(*bytes) : std::nullopt;
+  const std::optional<std::string> file = platform::readSoundFile(path.string());
+  return file ? readWave(platform::soundBytes(*file)) : std::nullopt;
 }
 
 std::optional<ResourceFile> findSoundFile(Engine& e, std::string_view name, SoundKind kind, bool quiet) {

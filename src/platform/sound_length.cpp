@@ -1,12 +1,12 @@
 #include "platform/sound_length.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <vector>
+
+#include "platform/file_write.h"
 
 namespace tesmark::platform {
 namespace {
@@ -222,24 +222,17 @@ std::optional<uint32_t> soundLengthMs(std::span<const uint8_t> b) {
   return mpegLength(b);
 }
 
-std::optional<std::vector<uint8_t>> readSoundFile(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<uint64_t>(st.st_size) > kMaxSoundFileBytes) {
-    return std::nullopt;
-  }
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return std::nullopt;
-  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
-  const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-  bytes.resize(got);
-  return bytes;
+std::optional<std::string> readSoundFile(const std::string& path) {
+  return readFileWhole(path, kMaxSoundFileBytes);
+}
+
+std::span<const uint8_t> soundBytes(const std::string& file) {
+  return {reinterpret_cast<const uint8_t*>(file.data()), file.size()};
 }
 
 std::optional<uint32_t> soundFileLengthMs(const std::string& path) {
-  const std::optional<std::vector<uint8_t>> bytes = readSoundFile(path);
-  return bytes ? soundLengthMs(*bytes) : std::nullopt;
+  const std::optional<std::string> file = readSoundFile(path);
+  return file ? soundLengthMs(soundBytes(*file)) : std::nullopt;
 }
 
 }  // namespace tesmark::platform

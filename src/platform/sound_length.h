@@ -7,7 +7,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace tesmark::platform {
 
@@ -18,7 +17,9 @@ std::optional<uint32_t> soundLengthMs(std::span<const uint8_t> bytes);
 inline constexpr uint64_t kMaxSoundFileBytes = 512ull << 20;
 
 // A sound file read whole: regular files of at most kMaxSoundFileBytes only, else nullopt.
-std::optional<std::vector<uint8_t>> readSoundFile(const std::string& path);
+std::optional<std::string> readSoundFile(const std::string& path);
+// The bytes of a file read so.
+std::span<const uint8_t> soundBytes(const std::string& file);
 
 // The length of a sound file (see soundLengthMs).
 std::optional<uint32_t> soundFileLengthMs(const std::string& path);
