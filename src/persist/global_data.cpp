@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <charconv>
 
+#include "audio/audio_settings.h"
+#include "audio/audio_state.h"
+#include "audio/sound.h"
 #include "engine/engine.h"
 #include "interaction/event_pump.h"
 #include "persist/game_data.h"
@@ -32,18 +35,18 @@ constexpr int kPumpsAfterEnvironment = 100;
 bool unscramblable(char c) { return static_cast<uint8_t>(c ^ kLogScramble) == '"' || static_cast<uint8_t>(c) == kLogScramble; }
 
 Environment currentEnvironment(Engine& e) {
-  const SoundEnvironment& sound = e.globalData->sound;
+  const AudioState& sound = *e.sound;
   Environment env;
   env.fullScreen = e.platform.window().fullScreen() ? 1 : 0;
-  env.waveOutputOn = sound.waveOutputOn;
+  env.waveOutputOn = sound.waveOutputOn ? 1 : 0;
   env.menuSpeed = e.text.menuSpeed;
   env.pageDisplay = e.text.onePageAtATime ? 1 : 0;
   env.font = e.text.requestedFace;
-  env.cdUseOn = sound.cdUseOn;
-  env.cdDrive = sound.cdDrive;
-  env.voiceAttenuation = sound.voiceAttenuation;
-  env.soundEffectAttenuation = sound.soundEffectAttenuation;
-  env.musicAttenuation = sound.musicAttenuation;
+  env.cdUseOn = sound.cd.useOn ? 1 : 0;
+  env.cdDrive = sound.cd.drive;
+  env.voiceAttenuation = e.audio->voiceAttenuation;
+  env.soundEffectAttenuation = e.audio->seAttenuation;
+  env.musicAttenuation = e.audio->mp3Attenuation;
   env.readSkip = e.text.kidokuMode ? 1 : 0;
   return env;
 }
@@ -137,19 +140,20 @@ void loadEnvironment(Engine& e) {
   Environment env = currentEnvironment(e);
   env.dropCdDrive = e.caption.rfind("ZEBU", 0) == 0;
   // Missing numbers read as 0; the attenuations are 0 before they are read.
+  env.voiceAttenuation = env.soundEffectAttenuation = env.musicAttenuation = 0;
   Serializer in = Serializer::readingFrom(*bytes);
   syncEnvironment(in, env);
 
-  SoundEnvironment& sound = e.globalData->sound;
-  sound.cdDrive = env.cdDrive;
-  sound.voiceAttenuation = std::clamp<int32_t>(env.voiceAttenuation, 0, 100);
-  sound.soundEffectAttenuation = std::clamp<int32_t>(env.soundEffectAttenuation, 0, 100);
-  sound.musicAttenuation = std::clamp<int32_t>(env.musicAttenuation, 0, 100);
-  sound.waveOutputOn = env.waveOutputOn != 0;
-  sound.cdUseOn = env.cdUseOn != 0;
+  AudioState& sound = *e.sound;
+  sound.cd.drive = env.cdDrive;
+  e.audio->voiceAttenuation = std::clamp<int32_t>(env.voiceAttenuation, 0, 100);
+  e.audio->seAttenuation = std::clamp<int32_t>(env.soundEffectAttenuation, 0, 100);
+  setMusicAttenuation(e, std::clamp<int32_t>(env.musicAttenuation, 0, 100));
   if (!env.font.empty()) e.text.requestedFace = env.font;
   // The player's choices come back as the menu would make them. The menu bar has only the
-  // display items so far; the text items are set as their menu commands set them.
+  // display items so far; the others are set as their menu items set them.
+  if (env.waveOutputOn == 0) sound.waveOutputOn = false;
+  if (env.cdUseOn == 0) sound.cd.useOn = false;
   if (env.fullScreen) e.platform.input().postMessage(platform::Message{platform::kMsgCommand, kCommandFullScreen});
   e.text.kidokuMode = env.readSkip != 0;
   e.text.onePageAtATime = env.pageDisplay != 0;

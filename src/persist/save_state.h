@@ -46,11 +46,10 @@ struct SnapshotMarks {
   std::array<uint8_t, kMarkedVariables> string{};
 };
 
-// Saved fields whose owners are not in the engine yet (the sound players, the bar and number
-// displays). They are kept here so that the layout is whole: a save writes them, a load puts
-// them back, and their owners take them over from here when they arrive.
+// Saved fields whose owner, the bar graphs and number displays of the drawing utilities, is not
+// in the engine yet. They are kept here so that the layout is whole: a save writes them, a load
+// puts them back, and their owner takes them over from here when it arrives.
 struct SavedButNotOwned {
-  SavedSound sound;
   std::array<std::array<int32_t, 7>, kSavedBars> bars{};
   std::array<std::array<int32_t, 6>, kSavedNumbers> numbers{};
 };

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "audio/audio_state.h"
 #include "audio/sound.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
@@ -115,6 +116,23 @@ void captureFilters(Engine& e, SaveImage& m) {
   m.negative = sc.negaMode;
 }
 
+void captureSound(Engine& e, SavedSound& to) {
+  const AudioState& a = *e.sound;
+  assignIfDifferent(to.midiName, a.player.midiName);
+  assignIfDifferent(to.waveName, a.player.waveName);
+  to.cdTrack = a.player.cdTrack;
+  to.midiLoops = a.player.midiLoops ? 1 : 0;
+  to.waveLoopRequest = a.player.waveLoopRequest;
+  to.cdLoops = a.player.cdLoops ? 1 : 0;
+  to.musicLoops = a.music.loops ? 1 : 0;
+  to.musicSaved = a.music.saved ? 1 : 0;
+  if (a.music.saved) {
+    assignIfDifferent(to.musicName, a.music.name);
+  } else {
+    to.musicName.clear();
+  }
+}
+
 void captureArrays(Engine& e, SaveImage& m) {
   m.arrayElements.clear();
   for (const ArrayRecord& a : e.vars.arrays) m.arrayElements.insert(m.arrayElements.end(), a.data.begin(), a.data.end());
@@ -137,7 +155,7 @@ void captureParts(Engine& e, SaveImage& m, const SnapshotMarks& marks) {
   }
   if (parts & saved::kStack) m.stack.assign(e.stack.entries.begin(), e.stack.entries.begin() + e.stack.depth);
   if (parts & saved::kFilters) captureFilters(e, m);
-  if (parts & saved::kSound) m.sound = e.saveState->notOwned.sound;
+  if (parts & saved::kSound) captureSound(e, m.sound);
   if (parts & saved::kBars) {
     m.bars = e.saveState->notOwned.bars;
     m.numbers = e.saveState->notOwned.numbers;
@@ -311,12 +329,29 @@ void applyScene(Engine& e, const SaveImage& m) {
   if (!m.buttonPicture.empty()) load(e, s.buttonSurface, m.buttonPicture);
 }
 
-// What played goes to its owner. The sound players are not in the engine yet: the saved names
-// wait in SaveState::notOwned for them.
-void restartSavedSound(Engine& e, const SaveImage& m) {
-  e.saveState->notOwned.sound = m.sound;
-  e.saveState->notOwned.bars = m.bars;
-  e.saveState->notOwned.numbers = m.numbers;
+// Everything stops at once, without fading: the CD, the MIDI, the compressed music, the wave
+// and the looping channels (sounds played once on other channels go on).
+void silenceForLoad(Engine& e) {
+  AudioState& a = *e.sound;
+  const uint32_t cdFade = a.cd.fadeOutMs, musicFade = a.music.fadeOutMs;
+  a.cd.fadeOutMs = 0;
+  a.music.fadeOutMs = 0;
+  stopAllSound(e, false);
+  stopWave(e);
+  for (int c = 0; c < kSoundChannels; ++c) {
+    if (a.channels.channels[c].loops) releaseChannel(e, c);
+  }
+  a.cd.fadeOutMs = cdFade;
+  a.music.fadeOutMs = musicFade;
+}
+
+// What played at the snapshot plays again: the CD track, the MIDI, a looping wave (a wave
+// played once is not restarted) and compressed music that was started to be saved.
+void restartSavedSound(Engine& e, const SavedSound& s) {
+  if (s.cdTrack != -1) playCdTrack(e, s.cdTrack, s.cdLoops != 0);
+  if (!s.midiName.empty()) startMidi(e, s.midiName, s.midiLoops != 0);
+  if (!s.waveName.empty() && s.waveLoopRequest != 0) startWave(e, s.waveName, true);
+  if (!s.musicName.empty()) startCompressedMusic(e, s.musicName, s.musicLoops != 0, s.musicSaved != 0);
 }
 
 }  // namespace
@@ -453,7 +488,7 @@ void loadSaveBytes(Engine& e, std::string_view bytes) {
   }
 
   // 1-2: silence, and an empty lookback.
-  stopAllSound(e, true);
+  silenceForLoad(e);
   LookbackBuffer& lb = e.text.lookback;
   std::memset(lb.text.data(), ' ', kLookbackSize);
   lb.text[kLookbackSize] = 0;
@@ -463,6 +498,10 @@ void loadSaveBytes(Engine& e, std::string_view bytes) {
   applyWindow(e, m);
   applyVariablesAndStack(e, m);
   applyFilters(e, m);
+  e.sound->music.name = m.sound.musicName;  // even when empty
+  e.sound->music.saved = m.sound.musicSaved != 0;
+  e.saveState->notOwned.bars = m.bars;
+  e.saveState->notOwned.numbers = m.numbers;
   // 4: the lookback text and the position.
   std::memset(lb.text.data(), ' ', kLookbackSize);
   std::memcpy(lb.text.data(), m.lookbackText.data(), std::min<size_t>(m.lookbackText.size(), kLookbackSize));
@@ -481,7 +520,7 @@ void loadSaveBytes(Engine& e, std::string_view bytes) {
   // 7-10: the screen cleared, then background, standing pictures, sprites and buttons.
   applyScene(e, m);
   // 11: the music.
-  restartSavedSound(e, m);
+  restartSavedSound(e, m.sound);
   // 12: shown at once.
   composeScene(e, std::nullopt);
   runEffect(e, 1, 0, "", std::nullopt);

@@ -12,6 +12,8 @@
 #include "graphics/bmp.h"
 #include "graphics/picture_helpers.h"
 #include "persist/global_data.h"
+#include "audio/audio_settings.h"
+#include "audio/audio_state.h"
 #include "persist/persist_settings.h"
 #include "persist/serializer.h"
 #include "support/script_runner.h"
@@ -160,6 +162,7 @@ TEST(GlobalData, EnvdataAppliesThePlayersSettings) {
   env.readSkip = 0;
   env.font = platform::utf8ToSjis("IPAゴシック");
   env.musicAttenuation = 40;
+  env.waveOutputOn = 0;
   std::vector<uint8_t> bytes;
   Serializer out = Serializer::writingTo(bytes);
   syncEnvironment(out, env);
@@ -173,7 +176,8 @@ TEST(GlobalData, EnvdataAppliesThePlayersSettings) {
   EXPECT_TRUE(e.text.onePageAtATime);
   EXPECT_FALSE(e.text.kidokuMode);
   EXPECT_EQ(e.text.requestedFace, env.font);
-  EXPECT_EQ(e.globalData->sound.musicAttenuation, 40);
+  EXPECT_EQ(e.audio->mp3Attenuation, 40);
+  EXPECT_FALSE(e.sound->waveOutputOn) << "wave output 0 in the file: waves off";
 }
 
 TEST(GlobalData, ShortEnvdataReadsWhatItHolds) {

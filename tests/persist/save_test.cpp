@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "audio/audio_state.h"
 #include "engine/commands.h"
 #include "engine/errors.h"
 #include "graphics/bmp.h"
@@ -22,6 +23,7 @@
 #include "persist/serializer.h"
 #include "platform/file_write.h"
 #include "support/script_runner.h"
+#include "support/sound_files.h"
 
 namespace tesmark::testing {
 namespace {
@@ -167,6 +169,34 @@ TEST(SaveGame, SavedMidPageRestoresTheStartOfThePage) {
   EXPECT_EQ(second.lines, (std::vector<std::string>{"一行目@", "二行目\\"}));
 }
 
+// The game saves with sounds playing, stops them all and loads: what was saved to play again
+// plays again.
+TEST(SaveGame, ALoadRestartsTheMusicThatWasSavedToPlay) {
+  struct Case {
+    const char* what;
+    const char* sounds;
+    bool waveLoops, musicPlays;
+    const char* midi;
+  };
+  for (Case c : {Case{"looping wave, saved music, MIDI", "waveloop \"long.wav\"\nmp3save \"music.wav\"\nplay \"bgm.mid\"", true,
+                      true, "bgm.mid"},
+                 Case{"a wave played once, music not saved", "wave \"long.wav\"\nmp3 \"music.wav\"", false, false, ""}}) {
+    GameFolder folder;
+    folder.write("long.wav", pcmWave(20000), true);
+    folder.write("music.wav", pcmWave(20000), true);
+    folder.write("bgm.mid", midiFile(1), true);
+    folder.write("0.txt", oneFileGame(std::string(c.sounds) +
+                                      "\nsavegame 0\nif %200==1 end\nmov %200,1\n"
+                                      "wavestop\nplaystop\nmp3 \"\"\nloadgame 0"));
+    RunResult r = runGameHeadless(folder, "");
+    ASSERT_EQ(r.status, 0) << c.what << ": " << r.errorReport;
+    const AudioState& a = *r.engine->sound;
+    EXPECT_EQ(a.player.waveLoops, c.waveLoops) << c.what;
+    EXPECT_EQ(a.music.playing, c.musicPlays) << c.what;
+    EXPECT_EQ(a.player.midiName, c.midi) << c.what;
+  }
+}
+
 TEST(SaveGame, SavetimeGivesTheTimeOfTheSave) {
   // The headless clock starts at 2000-01-01 00:00 UTC; the save happens 2 min 5 s in.
   RunResult r = runScriptHeadless(
@@ -280,18 +310,21 @@ TEST(SaveSnapshot, KeptUpToDatePartByPart) {
         "for %30=1 to 3", "next", "for %31=1 to 5", "break", "next", "gosub *sub", "bg white,1", "lsp 3,\"sp.bmp\",5,6", "msp 3,10,10",
         "cell 3,0", "csp 3", "rmode 0", "rmode 1", "seteffectspeed 4", "erasetextwindow 0",
         "textclear", "date %40,%41,%42", "itoa $199,5", "mov %199,1",
-        "mov %250,9"}) {
+        "mov %250,9", "waveloop \"long.wav\"", "mp3save \"long.wav\"", "play \"bgm.mid\"", "playstop",
+        "wavestop"}) {
     body += std::string(statement) + "\ncheckSnapshot\n";
   }
   body += "end\n*sub\ncheckSnapshot\nreturn";
   GameFolder folder;
   writePicture(folder, "sp.bmp", 8, 8, [](int, int) { return Bgr{1, 2, 3}; });
+  folder.write("long.wav", pcmWave(20000), true);
+  folder.write("bgm.mid", midiFile(1), true);
   folder.write("0.txt", "*define\ndim ?0[4]\ngame\n*start\ncheckSnapshot\n" + body + "\n");
   RunResult r = runGameHeadless(folder, "", 600000, [](Engine& e) {
     e.commands.add(CommandEntry{"checksnapshot", checkSnapshot});
   });
   ASSERT_EQ(r.status, 0) << r.errorReport;
-  EXPECT_GT(r.num(300), 30);
+  EXPECT_GT(r.num(300), 35);
   EXPECT_EQ(r.str(300), "");
 }
 
