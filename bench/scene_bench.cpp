@@ -41,6 +41,12 @@ class BenchPlatform final : public platform::Platform {
   void setScreenSize(int, int) override {}
   void showWindow() override {}
   void present(const platform::PixelView&, const platform::Rect&) override { ++presents; }
+  void presentShifted(const platform::PixelView&, int, int) override { ++presents; }
+  void presentStretched(const platform::PixelView&, const platform::Rect&, const platform::Rect&) override {
+    ++presents;
+  }
+  platform::PixelView windowPicture() const override { return {}; }
+  void setCursor(const platform::CursorImage&) override {}
   void setCaption(const std::string&) override {}
   void setFullScreen(bool) override {}
   bool saveWindowPicture(const std::string&) override { return false; }

@@ -13,6 +13,9 @@ void registerAllCommands(CommandTable& table) {
   table.add(trapCommands());
   table.add(sceneCommands());
   table.add(effectCommands());
+  table.add(filterCommands());
+  table.add(screenDrawCommands());
+  table.add(pictureToolCommands());
   table.add(textCommands());
   table.add(clickWaitCommands());
   table.add(lookbackCommands());

@@ -50,6 +50,9 @@ std::span<const CommandSpec> waitCommands();
 std::span<const CommandSpec> trapCommands();
 std::span<const CommandSpec> sceneCommands();
 std::span<const CommandSpec> effectCommands();
+std::span<const CommandSpec> filterCommands();       // graphics/filters.cpp
+std::span<const CommandSpec> screenDrawCommands();   // graphics/screen_draw.cpp
+std::span<const CommandSpec> pictureToolCommands();  // graphics/picture_tools.cpp
 std::span<const CommandSpec> textCommands();
 std::span<const CommandSpec> clickWaitCommands();
 std::span<const CommandSpec> lookbackCommands();

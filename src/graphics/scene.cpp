@@ -211,8 +211,6 @@ void runButtonCommand(Engine& e, std::string_view commands) {
   }
 }
 
-void drawBarsAndNumbers(Engine& e, const InclusiveRect& area) {}
-
 void resetScene(Engine& e) {
   Scene& sc = e.scene;
   ScreenSurfaces& s = e.surfaces;
@@ -229,6 +227,8 @@ void resetScene(Engine& e) {
   sc.allSpritesHidden = false;
   sc.negaMode = 0;
   sc.monochrome = false;
+  sc.bars.fill({});
+  sc.numbers.fill({});
   sc.dirty = {0, 0, 0, 0};
   s.sceneSurface.fillRect(0, 0, e.screenWidth, e.screenHeight, 0);
   s.screenSurface.fillRect(0, 0, e.screenWidth, e.screenHeight, 0);

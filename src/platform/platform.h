@@ -120,6 +120,25 @@ struct Rect {
   bool empty() const { return right <= left || bottom <= top; }
 };
 
+// A mouse cursor: colour pictures with their hot spots, and the steps an animated cursor
+// shows them in, repeating. No steps: the standard arrow.
+struct CursorPicture {
+  int width = 0;
+  int height = 0;
+  int hotX = 0;
+  int hotY = 0;
+  std::vector<uint8_t> bgra;  // width * height pixels, top row first: blue, green, red, alpha
+};
+struct CursorImage {
+  struct Step {
+    size_t picture = 0;  // index into pictures
+    uint32_t ms = 0;     // how long it shows
+  };
+  std::vector<CursorPicture> pictures;
+  std::vector<Step> steps;
+  bool empty() const { return steps.empty(); }
+};
+
 enum class MessageBoxKind { Ok, YesNo, OkCancel };
 enum class MessageBoxIcon { None, Stop, Question, Information };
 enum class Answer { Ok, Cancel, Yes, No };
@@ -181,6 +200,17 @@ class Platform {
   virtual void showWindow() = 0;
   // Copies `area` of `screen` into the window picture and shows it.
   virtual void present(const PixelView& screen, const Rect& area) = 0;
+  // Shows the whole of `screen` moved by (dx, dy); the strips the move uncovers are black.
+  virtual void presentShifted(const PixelView& screen, int dx, int dy) = 0;
+  // Stretches the block `from` of `source` onto the block `to` of the window picture (nearest
+  // pixel) and shows it; the rest of the window stays as it was.
+  virtual void presentStretched(const PixelView& source, const Rect& from, const Rect& to) = 0;
+  // What the window shows now, in the screen picture's layout (black before the first present).
+  // Valid until the next call that changes the window.
+  virtual PixelView windowPicture() const = 0;
+  // The pointer's picture over the window from now on; an empty image is the standard arrow.
+  // An animated cursor steps through its pictures by itself.
+  virtual void setCursor(const CursorImage& cursor) = 0;
   virtual void setCaption(const std::string& utf8) = 0;
   virtual void setFullScreen(bool on) = 0;
   // Writes what the window shows now as a 24-bit BMP file (black before the first present).

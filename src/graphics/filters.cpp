@@ -1,0 +1,193 @@
+// The colour filters, bar graphs and number displays that the composition draws over the scene,
+// and the commands that set them.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "engine/commands.h"
+#include "engine/engine.h"
+#include "engine/errors.h"
+#include "engine/readers.h"
+#include "graphics/effects.h"
+#include "graphics/glyph.h"
+#include "graphics/image_loader.h"
+#include "graphics/scene.h"
+#include "text/message_window.h"
+
+namespace tesmark {
+namespace {
+
+// The intersection of two inclusive rectangles; false when they do not meet.
+bool intersect(const InclusiveRect& a, const InclusiveRect& b, InclusiveRect& out) {
+  out = {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  return out.left <= out.right && out.top <= out.bottom;
+}
+
+// How far a bar reaches to the right: its width, or further when the value passes the maximum.
+int barLength(const BarSlot& b) {
+  if (b.maximum == 0) return 0;
+  const int64_t length = int64_t{b.width} * b.value / b.maximum;
+  return static_cast<int>(std::clamp<int64_t>(length, INT32_MIN / 2, INT32_MAX / 2));
+}
+
+InclusiveRect barRect(const BarSlot& b) {
+  return {b.x, b.y, static_cast<int>(std::min<int64_t>(int64_t{b.x} + std::max(b.width, barLength(b)), INT32_MAX)),
+          static_cast<int>(std::min<int64_t>(int64_t{b.y} + b.height, INT32_MAX))};
+}
+
+InclusiveRect numberRect(const NumberSlot& n) {
+  return {n.x, n.y, static_cast<int>(std::clamp<int64_t>(int64_t{n.x} + 3 * int64_t{n.a}, INT32_MIN, INT32_MAX)),
+          static_cast<int>(std::clamp<int64_t>(int64_t{n.y} + n.b, INT32_MIN, INT32_MAX))};
+}
+
+void addRect(Engine& e, const InclusiveRect& r) { addDirtyRect(e, r.left, r.top, r.right, r.bottom); }
+
+// A colour given as 0xRRGGBB, as fillRect takes it (red in the low byte).
+uint32_t fillColour(uint32_t rgb) { return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16; }
+
+// The part of `picture` inside `clip` as a target of its own, so nothing is drawn outside it.
+PixelTarget clippedTarget(DibPicture& picture, const InclusiveRect& clip) {
+  const int w = clip.right - clip.left + 1, h = clip.bottom - clip.top + 1;
+  uint8_t* bits = picture.bits.data() + static_cast<size_t>(picture.height - clip.top - h) * picture.stride +
+                  static_cast<size_t>(clip.left) * 3;
+  return PixelTarget{bits, w, h, picture.stride};
+}
+
+// Draws `text` (single-byte characters) at (x, y) of `target`: each character a wide and b high,
+// antialiased from three times the size through the 3 : 1 reduction, in `colour` (0xRRGGBB).
+// The one place numbers meet the glyph renderer.
+void drawNumberText(Engine& e, const PixelTarget& target, int x, int y, int a, int b, uint32_t colour,
+                    std::string_view text) {
+  if (!e.scene.numberGlyphs) e.scene.numberGlyphs = std::make_unique<GlyphCache>(platformRasterizer(e.platform));
+  // A cell of width 2a holds a half-width character a wide.
+  const GlyphFont font{std::string(kDefaultFaceSjis), 2 * a, b, false, false};
+  const Rgb rgb{static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8), static_cast<uint8_t>(colour)};
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ' ') continue;
+    const CellGlyph& glyph = e.scene.numberGlyphs->get(font, text.substr(i, 1));
+    blendGlyph(target, x + static_cast<int>(i) * a, y, glyph, rgb, false);
+  }
+}
+
+int checkSlot(Engine& e, int n, int count, const char* what) {
+  if (n < 0 || n >= count) {
+    reportError(e, "エラー", std::string(what) + "番号" + std::to_string(n) + "は0から" + std::to_string(count - 1) +
+                                 "の範囲にありません。");
+  }
+  return n;
+}
+
+uint32_t readColourArgumentOrReport(Engine& e) {
+  uint32_t rgb = 0;
+  if (!readColourArgument(e, rgb)) {
+    reportError(e, "構文エラー", "カラー指定が間違っています。HTMLと同じ形式（例：#75fe1b）で指定してください。");
+  }
+  return rgb;
+}
+
+void wholeScreenDirty(Engine& e) { addDirtyRect(e, 0, 0, e.screenWidth, e.screenHeight); }
+
+void negaCommand(Engine& e) {
+  e.scene.negaMode = readNumber(e);
+  wholeScreenDirty(e);
+}
+
+void monocroCommand(Engine& e) {
+  Scene& sc = e.scene;
+  uint32_t rgb = 0;
+  if (readColourArgument(e, rgb)) {
+    sc.monochrome = true;
+    sc.monoRed = static_cast<int>(rgb >> 16);
+    sc.monoGreen = static_cast<int>(rgb >> 8 & 0xFF);
+    sc.monoBlue = static_cast<int>(rgb & 0xFF);
+  } else if (isWordStart(peekArgument(e)) && readWord(e) == "off") {
+    sc.monochrome = false;
+  } else {
+    reportError(e, "構文エラー",
+                "monocro命令の次は#rrggbbで色指定、もしくは、offでモノクロ指定を解除、です。");
+  }
+  wholeScreenDirty(e);
+}
+
+void barCommand(Engine& e) {
+  const int n = checkSlot(e, readNumber(e), kBarSlots, "バー");
+  BarSlot b;
+  for (int* field : {&b.value, &b.x, &b.y, &b.width, &b.height, &b.maximum}) {
+    expectComma(e);
+    *field = readNumber(e);
+  }
+  expectComma(e);
+  b.colour = readColourArgumentOrReport(e);
+  BarSlot& slot = e.scene.bars[n];
+  if (slot.x != -1) addRect(e, barRect(slot));
+  slot = b;
+  addRect(e, barRect(slot));
+}
+
+void prnumCommand(Engine& e) {
+  const int n = checkSlot(e, readNumber(e), kNumberSlots, "数字表示");
+  NumberSlot d;
+  for (int* field : {&d.value, &d.x, &d.y, &d.a, &d.b}) {
+    expectComma(e);
+    *field = readNumber(e);
+  }
+  expectComma(e);
+  d.colour = readColourArgumentOrReport(e);
+  NumberSlot& slot = e.scene.numbers[n];
+  if (slot.x != -1) addRect(e, numberRect(slot));
+  slot = d;
+  addRect(e, numberRect(slot));
+}
+
+void barclearCommand(Engine& e) { e.scene.bars.fill({}); }
+void prnumclearCommand(Engine& e) { e.scene.numbers.fill({}); }
+
+void repaintCommand(Engine& e) {
+  composeScene(e, std::nullopt);
+  runEffect(e, 1, 0, "", std::nullopt);
+}
+
+const CommandSpec kCommands[] = {
+    {"nega", negaCommand},
+    {"monocro", monocroCommand},
+    {"bar", barCommand},
+    {"barclear", barclearCommand},
+    {"prnum", prnumCommand},
+    {"prnumclear", prnumclearCommand},
+    {"repaint", repaintCommand},
+};
+
+}  // namespace
+
+void drawBarsAndNumbers(Engine& e, const InclusiveRect& area) {
+  Scene& sc = e.scene;
+  Surface& scene = e.surfaces.sceneSurface;
+  if (scene.empty() || scene.picture.bitCount() != 24) return;
+  // Everything is cut to the area being drawn: outside it the scene already shows these, and a
+  // number blended a second time over itself would thicken.
+  InclusiveRect limit;
+  if (!intersect(area, {0, 0, scene.picture.width - 1, scene.picture.height - 1}, limit)) return;
+  for (const BarSlot& b : sc.bars) {
+    InclusiveRect cut;
+    const int length = barLength(b);
+    if (b.x == -1 || length <= 0 || !intersect(barRect(b), limit, cut)) continue;
+    // The bar covers x .. x + length - 1 and y .. y + height - 1.
+    const InclusiveRect bar{b.x, b.y, static_cast<int>(std::min<int64_t>(int64_t{b.x} + length - 1, INT32_MAX)),
+                            static_cast<int>(std::min<int64_t>(int64_t{b.y} + b.height - 1, INT32_MAX))};
+    if (intersect(bar, limit, cut)) scene.fillRect(cut.left, cut.top, cut.right + 1, cut.bottom + 1, fillColour(b.colour));
+  }
+  for (const NumberSlot& n : sc.numbers) {
+    InclusiveRect cut;
+    // Characters larger than the screen are no number display, and would only cost memory.
+    const bool drawable = n.a > 0 && n.b > 0 && n.a <= e.screenWidth && n.b <= e.screenHeight;
+    if (n.x == -1 || !drawable || !intersect(numberRect(n), limit, cut)) continue;
+    char text[16];
+    std::snprintf(text, sizeof text, "%3d", n.value);
+    const PixelTarget target = clippedTarget(scene.picture, cut);
+    drawNumberText(e, target, n.x - cut.left, n.y - cut.top, n.a, n.b, n.colour, text);
+  }
+}
+
+std::span<const CommandSpec> filterCommands() { return kCommands; }
+
+}  // namespace tesmark
