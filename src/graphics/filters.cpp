@@ -180,7 +180,10 @@ void drawBarsAndNumbers(Engine& e, const InclusiveRect& area) {
     InclusiveRect cut;
     // Characters larger than the screen are no number display, and would only cost memory.
     const bool drawable = n.a > 0 && n.b > 0 && n.a <= e.screenWidth && n.b <= e.screenHeight;
-    if (n.x == -1 || !drawable || !intersect(numberRect(n), limit, cut)) continue;
+    // The characters are cut to the box 3a x b: a fourth one, or a wide glyph, stays out.
+    const InclusiveRect box{n.x, n.y, static_cast<int>(std::min<int64_t>(int64_t{n.x} + 3 * n.a - 1, INT32_MAX)),
+                            static_cast<int>(std::min<int64_t>(int64_t{n.y} + n.b - 1, INT32_MAX))};
+    if (n.x == -1 || !drawable || !intersect(box, limit, cut)) continue;
     char text[16];
     std::snprintf(text, sizeof text, "%3d", n.value);
     const PixelTarget target = clippedTarget(scene.picture, cut);
