@@ -192,7 +192,7 @@ void grptestCommand(Engine& e) {
   checkInsideGame(e, name);
   const Surface picture = loadPicture(e, name);
   const DibPicture& p = picture.picture;
-  e.platform.present(picture.view(), {0, 0, 640, 480});
+  e.platform.window().present(picture.view(), {0, 0, 640, 480});
   std::array<uint32_t, 511> counts{};
   const int rows = std::min(p.height, 480), columns = std::min(p.width, 640);
   for (int plane = 0; plane < 3; ++plane) {

@@ -21,10 +21,10 @@ namespace {
 class BlockingFrames {
  public:
   BlockingFrames(Engine& e, int64_t frameMs) : e_(e), frame_(frameMs) {}
-  void start() { start_ = e_.platform.ticks(); }
+  void start() { start_ = e_.platform.clock().ticks(); }
   void finish() {
-    const int64_t elapsed = static_cast<uint32_t>(e_.platform.ticks() - start_);
-    if (elapsed < frame_) e_.platform.sleep(static_cast<uint32_t>(frame_ - elapsed));
+    const int64_t elapsed = static_cast<uint32_t>(e_.platform.clock().ticks() - start_);
+    if (elapsed < frame_) e_.platform.clock().sleep(static_cast<uint32_t>(frame_ - elapsed));
   }
 
  private:
@@ -36,7 +36,7 @@ class BlockingFrames {
 platform::PixelView screenView(Engine& e) { return e.surfaces.screenSurface.view(); }
 
 void presentScreen(Engine& e) {
-  e.platform.present(screenView(e), {0, 0, e.screenWidth, e.screenHeight});
+  e.platform.window().present(screenView(e), {0, 0, e.screenWidth, e.screenHeight});
 }
 
 int shakeOffset(Engine& e, int amplitude) {
@@ -52,7 +52,7 @@ void quakeCommand(Engine& e) {
     frames.start();
     const int dx = shakeOffset(e, amplitude);
     const int dy = shakeOffset(e, amplitude);
-    e.platform.presentShifted(screenView(e), dx, dy);
+    e.platform.window().presentShifted(screenView(e), dx, dy);
     frames.finish();
   }
   presentScreen(e);
@@ -84,7 +84,7 @@ void dampedShake(Engine& e, bool vertical) {
       cycleOffsets(16 * k, (vertical ? 3 : 4) * k, offsets);
       for (const int v : offsets) {
         frames.start();
-        e.platform.presentShifted(screenView(e), vertical ? 0 : v, vertical ? v : 0);
+        e.platform.window().presentShifted(screenView(e), vertical ? 0 : v, vertical ? v : 0);
         frames.finish();
       }
     }
@@ -120,7 +120,7 @@ void flushoutCommand(Engine& e) {
     platform::stretchBlock(target, screenView(e), {left, top, left + 3 * w / k, top + 3 * h / k}, {0, 0, w, h});
     addCapped(work.picture, 8 * k);
     work.drawOnto(s.sceneSurface, std::nullopt, 0, 0, {w, h});
-    e.platform.present(s.sceneSurface.view(), {0, 0, w, h});
+    e.platform.window().present(s.sceneSurface.view(), {0, 0, w, h});
     frames.finish();
   }
   for (Surface* white : {&s.screenSurface, &s.sceneSurface, &s.bgSurface}) white->fillRect(0, 0, w, h, 0xFFFFFF);
@@ -129,7 +129,7 @@ void flushoutCommand(Engine& e) {
 
 // What the window shows becomes the screen picture.
 void ofscpyCommand(Engine& e) {
-  const platform::PixelView window = e.platform.windowPicture();
+  const platform::PixelView window = e.platform.window().windowPicture();
   Surface& screen = e.surfaces.screenSurface;
   if (!window.bits || screen.empty()) return;
   const int w = std::min(window.width, screen.picture.width), h = std::min(window.height, screen.picture.height);
@@ -160,14 +160,14 @@ void bltCommand(Engine& e) {
     source = converted.view();
   }
   auto right = [](int a, int b) { return static_cast<int>(std::clamp<int64_t>(int64_t{a} + b, INT32_MIN, INT32_MAX)); };
-  e.platform.presentStretched(source, {v[4], v[5], right(v[4], sw), right(v[5], sh)},
+  e.platform.window().presentStretched(source, {v[4], v[5], right(v[4], sw), right(v[5], sh)},
                               {v[0], v[1], right(v[0], v[2]), right(v[1], v[3])});
 }
 
 void mousecursorCommand(Engine& e) {
   if (isWordStart(peekArgument(e))) {
     if (readWord(e) != "off") reportError(e, "エラー", "mousecursorのパラメータは、offかファイル名です。");
-    e.platform.setCursor({});
+    e.platform.window().setCursor({});
     return;
   }
   const std::string name = readString(e);
@@ -182,7 +182,7 @@ void mousecursorCommand(Engine& e) {
   std::optional<platform::CursorImage> cursor;
   if (bytes) cursor = readCursorFile({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()});
   if (!cursor) reportError(e, "エラー", "カーソルファイル%sを読み込めません。", name);
-  e.platform.setCursor(*cursor);
+  e.platform.window().setCursor(*cursor);
 }
 
 const CommandSpec kCommands[] = {

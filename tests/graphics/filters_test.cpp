@@ -124,8 +124,10 @@ TEST(Bars, ChangesRedrawTheOldAndTheNewArea) {
 
 // Characters drawn as known coverage: digit d covers the top d + 1 rows of its cell in full
 // (at three times the size, before the reduction), so each cell's digit shows in its height.
-class DigitPlatform : public TestPlatform {
+class DigitPlatform : public TestPlatform, public platform::Glyphs {
  public:
+  platform::Glyphs& glyphs() override { return *this; }
+  std::vector<std::string> fixedPitchFaces() override { return {}; }
   platform::Glyph renderGlyph(std::string_view, int width, int height, bool, std::string_view chars) override {
     platform::Glyph g;
     g.width = width / 2;  // half-width characters

@@ -35,7 +35,7 @@ class RecordingPlatform : public TestPlatform {
     record(true, dx, dy);
   }
   void record(bool shifted, int dx, int dy) {
-    Shown s{clock, shifted, dx, dy, {}};
+    Shown s{now, shifted, dx, dy, {}};
     if (keepPictures) {
       const platform::PixelView v = picture.view();
       s.window.assign(v.bits, v.bits + static_cast<size_t>(v.stride) * v.height);
@@ -94,7 +94,7 @@ TEST(Shakes, QuakeMovesTheScreenAtRandomEveryHundredMilliseconds) {
   r = runOn(q, "quake 3,50");
   ASSERT_EQ(r.status, 0) << r.errorReport;
   EXPECT_TRUE(q.fromFirstShift().empty());
-  EXPECT_EQ(r.engine->platform.ticks(), q.shown.back().at);
+  EXPECT_EQ(q.now, q.shown.back().at);
 }
 
 TEST(Shakes, DampedShakesAlongOneAxis) {
