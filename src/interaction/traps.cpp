@@ -122,6 +122,23 @@ void checkTraps(Engine& e) {
   }
 }
 
+std::optional<uint32_t> timerTrapDeadline(const Engine& e) {
+  const Traps& t = e.traps;
+  if (t.watchedTrap != WatchedTrap::Timer || t.timerTrapLabel.empty()) return std::nullopt;
+  return t.timerTrapDeadline;
+}
+
+bool trapDue(const Engine& e) {
+  const Traps& t = e.traps;
+  if (t.watchedTrap == WatchedTrap::Timer) {
+    const std::optional<uint32_t> at = timerTrapDeadline(e);
+    return at && timeReached(e.platform.clock().ticks(), *at);
+  }
+  if (t.clickTrapLabel.empty()) return false;
+  const InputState& in = e.input;
+  return (t.clickTrapSkip && in.skipMode) || in.leftClicked || (in.rightClicked && t.clickTrapRight);
+}
+
 void clearClickTrap(Engine& e) { e.traps.clickTrapLabel.clear(); }
 void clearTimerTrap(Engine& e) { e.traps.timerTrapLabel.clear(); }
 

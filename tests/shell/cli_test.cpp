@@ -99,6 +99,15 @@ TEST_F(Cli, WinexecQuitSignalEndsTheEngine) {
   EXPECT_EQ(readFile(scratch.dir / "s.json").find("\"0\": 1"), std::string::npos);
 }
 
+TEST_F(Cli, WinexecIsNotEndedByAnEarlierRelease) {
+  // The second wait must last until its own program's quit signal ends the engine.
+  game.write("0.txt", "*define\ngame\n*start\nwinexec \"kill -USR1 $TESMARK_PID\",1\n"
+                      "winexec \"sleep 0.3; kill -USR2 $TESMARK_PID\",1\nmov %0,1\nend\n");
+  Outcome o = run("--headless --dump-state s.json '" + game.dir.string() + "'", scratch.dir);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(readFile(scratch.dir / "s.json").find("\"0\": 1"), std::string::npos);
+}
+
 // Headless, `date` and `time` read the epoch plus the virtual clock in UTC: *start runs at 505 ms,
 // the second reading 2 s later. The machine's time zone (nine hours ahead here) plays no part.
 TEST_F(Cli, DateAndTimeFollowTheEpochAndTheVirtualClock) {

@@ -132,6 +132,54 @@ TEST(ClickWait, CursorIsDrawnAndTheScreenRestored) {
   EXPECT_EQ(r.engine->text.activeCursor, 0);
 }
 
+// The animated cursor's cells follow the picture's own timer, kept from its load and across
+// waits: three 100 ms cells (red, green, blue) loaded when a first click ends at 1000, a line
+// wait from 1050 to 1250, another from 1250. Had each wait restarted the timer, every cell
+// would come at that wait's start + 101.
+TEST(ClickWait, CursorCellsKeepTheirTimerAcrossWaits) {
+  constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;  // red in the low byte
+  GameFolder folder;
+  {
+    Surface s;
+    s.createPicture(24, 4);
+    s.fillRect(0, 0, 8, 4, kRed);
+    s.fillRect(8, 0, 16, 4, kGreen);
+    s.fillRect(16, 0, 24, 4, kBlue);
+    ASSERT_TRUE(s.saveBmpFile((folder.dir / "cur.bmp").string()));
+  }
+  folder.write("0.txt", textGame("click\nabssetcursor 0,\":c/3,100,0;cur.bmp\",300,300\nwait 50\n!s0あ@い@\n"
+                                 "mov %0,1"));
+  struct Seen {
+    uint32_t at;
+    uint32_t colour;
+  };
+  const Seen seen[] = {
+      {1060, kRed},    // first wait, the cell of the load
+      {1120, kGreen},  // 101 ms after the load, not after the wait's start
+      {1240, kBlue},   // 1202
+      {1260, kBlue},   // second wait: the cell the first one left
+      {1320, kRed},    // 1303: timed from the first wait's last advance
+      {1410, kGreen},  // 1404
+  };
+  const auto shotPath = [&](uint32_t at) { return (folder.dir / (std::to_string(at) + ".bmp")).string(); };
+  std::string events = "1000 click 5 5\n";
+  for (const Seen& s : seen) {
+    events += std::to_string(s.at) + " shot " + shotPath(s.at) + "\n";
+    if (s.at == 1240) events += "1250 click 5 5\n";
+  }
+  events += "2000 click 5 5\n";
+  RunResult r = runTextGame(folder, events, {});
+  ASSERT_EQ(r.status, 0) << r.errorMessage;
+  EXPECT_EQ(r.num(0), 1);
+  for (const Seen& s : seen) {
+    Surface shot;
+    ASSERT_EQ(shot.loadBmpFile(shotPath(s.at)), BmpStatus::Ok) << s.at;
+    const uint8_t* px = shot.picture.row(302) + 302 * 3;
+    const uint32_t colour = uint32_t{px[0]} << 16 | uint32_t{px[1]} << 8 | px[2];  // rows hold blue, green, red
+    EXPECT_EQ(colour, s.colour) << "at " << s.at << " ms";
+  }
+}
+
 struct ErrorCase {
   const char* name;
   const char* body;
