@@ -12,6 +12,7 @@
 #include "graphics/glyph.h"
 #include "graphics/image_loader.h"
 #include "graphics/scene.h"
+#include "graphics/text_draw.h"
 #include "text/message_window.h"
 
 namespace tesmark {
@@ -53,19 +54,14 @@ PixelTarget clippedTarget(DibPicture& picture, const InclusiveRect& clip) {
   return PixelTarget{bits, w, h, picture.stride};
 }
 
-// Draws `text` (single-byte characters) at (x, y) of `target`: each character a wide and b high,
-// antialiased from three times the size through the 3 : 1 reduction, in `colour` (0xRRGGBB).
-// The one place numbers meet the glyph renderer.
-void drawNumberText(Engine& e, const PixelTarget& target, int x, int y, int a, int b, uint32_t colour,
-                    std::string_view text) {
-  if (!e.scene.numberGlyphs) e.scene.numberGlyphs = std::make_unique<GlyphCache>(platformRasterizer(e.platform));
+// The value's characters, each a wide and b high in a cell of its own, in the colour.
+void drawNumberText(Engine& e, const PixelTarget& target, int x, int y, const NumberSlot& n, std::string_view text) {
   // A cell of width 2a holds a half-width character a wide.
-  const GlyphFont font{std::string(kDefaultFaceSjis), 2 * a, b, false, false};
-  const Rgb rgb{static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8), static_cast<uint8_t>(colour)};
+  const TextStyle style{GlyphFont{std::string(kDefaultFaceSjis), 2 * n.a, n.b, false, false},
+                        Rgb{static_cast<uint8_t>(n.colour >> 16), static_cast<uint8_t>(n.colour >> 8),
+                            static_cast<uint8_t>(n.colour)}};
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == ' ') continue;
-    const CellGlyph& glyph = e.scene.numberGlyphs->get(font, text.substr(i, 1));
-    blendGlyph(target, x + static_cast<int>(i) * a, y, glyph, rgb, false);
+    if (text[i] != ' ') drawTextCell(e, target, x + static_cast<int>(i) * n.a, y, text.substr(i, 1), style);
   }
 }
 
@@ -109,34 +105,33 @@ void monocroCommand(Engine& e) {
   wholeScreenDirty(e);
 }
 
-void barCommand(Engine& e) {
-  const int n = checkSlot(e, readNumber(e), kBarSlots, "バー");
-  BarSlot b;
-  for (int* field : {&b.value, &b.x, &b.y, &b.width, &b.height, &b.maximum}) {
+// bar and prnum: the slot number, the slot's numbers in order, then "#rrggbb". The area the
+// slot covered and the one it covers now are drawn again by the next effect.
+template <typename Slot, size_t N, size_t F>
+void setSlot(Engine& e, std::array<Slot, N>& slots, const char* what, const std::array<int Slot::*, F>& fields,
+             InclusiveRect (*rect)(const Slot&)) {
+  const int n = checkSlot(e, readNumber(e), static_cast<int>(N), what);
+  Slot slot;
+  for (int Slot::*field : fields) {
     expectComma(e);
-    *field = readNumber(e);
+    slot.*field = readNumber(e);
   }
   expectComma(e);
-  b.colour = readColourArgumentOrReport(e);
-  BarSlot& slot = e.scene.bars[n];
-  if (slot.x != -1) addRect(e, barRect(slot));
-  slot = b;
-  addRect(e, barRect(slot));
+  slot.colour = readColourArgumentOrReport(e);
+  if (slots[n].x != -1) addRect(e, rect(slots[n]));
+  slots[n] = slot;
+  addRect(e, rect(slot));
+}
+
+void barCommand(Engine& e) {
+  setSlot(e, e.scene.bars, "バー",
+          std::array{&BarSlot::value, &BarSlot::x, &BarSlot::y, &BarSlot::width, &BarSlot::height, &BarSlot::maximum},
+          barRect);
 }
 
 void prnumCommand(Engine& e) {
-  const int n = checkSlot(e, readNumber(e), kNumberSlots, "数字表示");
-  NumberSlot d;
-  for (int* field : {&d.value, &d.x, &d.y, &d.a, &d.b}) {
-    expectComma(e);
-    *field = readNumber(e);
-  }
-  expectComma(e);
-  d.colour = readColourArgumentOrReport(e);
-  NumberSlot& slot = e.scene.numbers[n];
-  if (slot.x != -1) addRect(e, numberRect(slot));
-  slot = d;
-  addRect(e, numberRect(slot));
+  setSlot(e, e.scene.numbers, "数字表示",
+          std::array{&NumberSlot::value, &NumberSlot::x, &NumberSlot::y, &NumberSlot::a, &NumberSlot::b}, numberRect);
 }
 
 void barclearCommand(Engine& e) { e.scene.bars.fill({}); }
@@ -187,7 +182,7 @@ void drawBarsAndNumbers(Engine& e, const InclusiveRect& area) {
     char text[16];
     std::snprintf(text, sizeof text, "%3d", n.value);
     const PixelTarget target = clippedTarget(scene.picture, cut);
-    drawNumberText(e, target, n.x - cut.left, n.y - cut.top, n.a, n.b, n.colour, text);
+    drawNumberText(e, target, n.x - cut.left, n.y - cut.top, n, text);
   }
 }
 

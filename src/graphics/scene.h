@@ -3,12 +3,10 @@
 #pragma once
 
 #include <array>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "graphics/glyph.h"
 #include "graphics/surface.h"
 
 namespace tesmark {
@@ -65,7 +63,6 @@ struct Scene {
   int monoRed = 0, monoGreen = 0, monoBlue = 0;
   std::array<BarSlot, kBarSlots> bars;
   std::array<NumberSlot, kNumberSlots> numbers;
-  std::unique_ptr<GlyphCache> numberGlyphs;  // made when the first number is drawn
   InclusiveRect dirty{0, 0, 0, 0};  // all four 0 = empty
 };
 

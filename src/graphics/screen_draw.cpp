@@ -10,6 +10,7 @@
 #include "engine/readers.h"
 #include "graphics/cursor_file.h"
 #include "graphics/scene.h"
+#include "graphics/text_draw.h"
 #include "platform/window_picture.h"
 #include "resources/game_files.h"
 #include "resources/resolve.h"
@@ -111,8 +112,7 @@ void flushoutCommand(Engine& e) {
   // Every frame stretches over the whole of workSurface, so it need not start as the window.
   work.transparency = Transparency::Copy;
   work.alpha = 64;
-  const platform::PixelSpan target{work.picture.bits.data(), work.picture.width, work.picture.height,
-                                   work.picture.stride};
+  const PixelTarget target = pixelsOf(work);
   BlockingFrames frames(e, duration / 27);
   for (int k = 4; k <= 31; ++k) {
     frames.start();

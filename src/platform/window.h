@@ -17,6 +17,15 @@ struct PixelView {
   const uint8_t* row(int y) const { return bits + static_cast<size_t>(height - 1 - y) * stride; }
 };
 
+// A writable picture in the same layout.
+struct PixelTarget {
+  uint8_t* bits = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+  uint8_t* row(int y) const { return bits + static_cast<size_t>(height - 1 - y) * stride; }
+};
+
 struct Rect {
   int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
   bool empty() const { return right <= left || bottom <= top; }

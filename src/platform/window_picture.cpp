@@ -12,7 +12,7 @@ void WindowPicture::resize(int width, int height) {
   bits_.assign(static_cast<size_t>(stride_) * height_, 0);
 }
 
-Rect stretchBlock(const PixelSpan& target, const PixelView& source, const Rect& from, const Rect& to) {
+Rect stretchBlock(const PixelTarget& target, const PixelView& source, const Rect& from, const Rect& to) {
   const int64_t fw = int64_t{from.right} - from.left, fh = int64_t{from.bottom} - from.top;
   const int64_t tw = int64_t{to.right} - to.left, th = int64_t{to.bottom} - to.top;
   if (!source.bits || fw <= 0 || fh <= 0 || tw <= 0 || th <= 0) return {};
@@ -62,7 +62,7 @@ Rect WindowPicture::shifted(const PixelView& screen, int dx, int dy) {
 }
 
 Rect WindowPicture::stretched(const PixelView& source, const Rect& from, const Rect& to) {
-  return stretchBlock(PixelSpan{bits_.data(), width_, height_, stride_}, source, from, to);
+  return stretchBlock(PixelTarget{bits_.data(), width_, height_, stride_}, source, from, to);
 }
 
 }  // namespace tesmark::platform

@@ -10,20 +10,11 @@
 
 namespace tesmark::platform {
 
-// A writable picture in the same layout as PixelView.
-struct PixelSpan {
-  uint8_t* bits = nullptr;
-  int width = 0;
-  int height = 0;
-  int stride = 0;
-  uint8_t* row(int y) const { return bits + static_cast<size_t>(height - 1 - y) * stride; }
-};
-
 // The block `from` of `source` stretched onto the block `to` of `target`: each target pixel
 // takes the source pixel at the same fraction of the block (nearest pixel, as a colour-on-colour
 // block stretch does). Target pixels whose source falls outside `source` keep their colour;
 // blocks of no width or height draw nothing. Returns the rectangle of `target` drawn into.
-Rect stretchBlock(const PixelSpan& target, const PixelView& source, const Rect& from, const Rect& to);
+Rect stretchBlock(const PixelTarget& target, const PixelView& source, const Rect& from, const Rect& to);
 
 class WindowPicture {
  public:
