@@ -3,6 +3,7 @@
 
 #include "graphics/cursor_builder.h"
 #include "graphics/cursor_file.h"
+#include "resources/archive_writer.h"
 #include "support/script_runner.h"
 
 namespace tesmark::testing {
@@ -31,13 +32,13 @@ TEST(CursorFile, PicturesOfEveryDepth) {
   const Case cases[] = {
       {"32 bits with alpha",
        {8, 4, 32, 3, 2, [](int x, int y) { return 0x80000000u | uint32_t(x * 20) << 16 | uint32_t(y) << 8 | 5; },
-        [](int, int) { return true; }},
+        [](int, int) { return true; }, {}},
        [](int x, int y) { return 0x80000000u | uint32_t(x * 20) << 16 | uint32_t(y) << 8 | 5; }},
-      {"32 bits without alpha", {8, 4, 32, 0, 0, [](int x, int) { return x == 0 ? 0u : 0x123456u; }, kept},
+      {"32 bits without alpha", {8, 4, 32, 0, 0, [](int x, int) { return x == 0 ? 0u : 0x123456u; }, kept, {}},
        [](int x, int) { return x == 0 ? 0u : 0xFF123456u; }},
-      {"24 bits", {5, 3, 24, 0, 0, [](int x, int y) { return x == 0 ? (y == 1 ? 0xFFFFFFu : 0u) : uint32_t(x * 40 + y); }, kept},
+      {"24 bits", {5, 3, 24, 0, 0, [](int x, int y) { return x == 0 ? (y == 1 ? 0xFFFFFFu : 0u) : uint32_t(x * 40 + y); }, kept, {}},
        [](int x, int y) { return x == 0 ? (y == 1 ? 0xFF000000u : 0u) : 0xFF000000u | uint32_t(x * 40 + y); }},
-      {"16 bits", {4, 2, 16, 0, 0, [](int x, int) { return x == 0 ? 0u : 0xF80800u; }, kept},
+      {"16 bits", {4, 2, 16, 0, 0, [](int x, int) { return x == 0 ? 0u : 0xF80800u; }, kept, {}},
        [](int x, int) { return x == 0 ? 0u : 0xFFFF0800u; }},
       {"8 bits", {9, 3, 8, 0, 0, [](int x, int y) { return uint32_t((x + y) % 3); }, kept, {0x000000, 0xFF0000, 0x00FF00}},
        [](int x, int y) {
@@ -89,7 +90,7 @@ TEST(CursorFile, RefusesWhatIsNoReadableCursor) {
   const Bytes good = cursorFile({s});
   auto with = [&](size_t at, std::initializer_list<uint8_t> bytes) {
     Bytes b = good;
-    std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<ptrdiff_t>(at));
+    for (uint8_t v : bytes) b.at(at++) = v;
     return b;
   };
   struct Case {
@@ -175,6 +176,18 @@ TEST(MouseCursor, SetAndBackToTheArrow) {
   r = runGameHeadless(folder, "");
   ASSERT_EQ(r.status, 0) << r.errorReport;
   EXPECT_EQ(r.headless->cursor().steps.size(), 2u);
+
+  // From an archive: extracted into the temporary folder, read, and deleted.
+  folder.write("arc.tma", [&] {
+    const auto archive = buildTmaArchive({storedEntry("cur\\packed.cur", cur)});
+    return std::string(archive->begin(), archive->end());
+  }(), true);
+  folder.write("0.txt", oneFileGame("mousecursor \"CUR\\Packed.cur\"", "tma\n"));
+  r = runGameHeadless(folder, "");
+  ASSERT_EQ(r.status, 0) << r.errorReport;
+  EXPECT_EQ(r.headless->cursor().steps.size(), 1u);
+  ASSERT_TRUE(r.engine->resources.temporary.path());
+  EXPECT_TRUE(std::filesystem::is_empty(*r.engine->resources.temporary.path()));
 
   folder.write("0.txt", oneFileGame("mousecursor \"cursor.cur\"\nmousecursor off"));
   r = runGameHeadless(folder, "");
