@@ -14,6 +14,7 @@
 #include "graphics/image_loader.h"
 #include "graphics/jpeg.h"
 #include "engine/ini_file.h"
+#include "platform/ffmpeg_picture.h"
 #include "platform/file_write.h"
 #include "platform/platform.h"
 #include "resources/game_files.h"
@@ -217,7 +218,8 @@ void grptestCommand(Engine& e) {
   }
 }
 
-// A picture file (JPEG, or BMP) into the background at (0, 0); shown by the next effect.
+// A picture file into the background at (0, 0), shown by the next effect: JPEG and BMP with the
+// engine's decoders, GIF and the other formats FFmpeg knows with FFmpeg.
 void convgifCommand(Engine& e) {
   const std::string name = readString(e);
   checkInsideGame(e, name);
@@ -226,7 +228,12 @@ void convgifCommand(Engine& e) {
   Surface s;
   if (bytes) {
     const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
-    if (!decodeJpeg(data, s.picture)) s.loadBmpMemory(data);
+    if (!decodeJpeg(data, s.picture) && s.loadBmpMemory(data) != BmpStatus::Ok) {
+      if (auto decoded = platform::decodePictureWithFfmpeg(data, kMaxPictureSide, kMaxPictureBytes)) {
+        s.createPicture(decoded->width, decoded->height);
+        if (!s.empty()) s.picture.bits = std::move(decoded->bits);
+      }
+    }
   }
   if (s.empty()) reportError(e, "ロードエラー", "ファイル%sを開けません。", name);
   const Surface picture = as24(s);

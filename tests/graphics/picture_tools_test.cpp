@@ -133,6 +133,51 @@ TEST(PictureTools, StatisticsOfNeighbouringBytes) {
   expectPicture(r.headless->windowPicture(), want);
 }
 
+// A GIF file of a picture of four colours (index -> 0xRRGGBB), its codes written without
+// compression: a clear code every two pixels keeps the code width at three bits.
+std::string gifFile(int w, int h, const std::function<int(int, int)>& index, const std::array<uint32_t, 4>& colours) {
+  std::string b = "GIF89a";
+  auto put16 = [&](int v) { b += static_cast<char>(v & 0xFF); b += static_cast<char>(v >> 8); };
+  put16(w);
+  put16(h);
+  b += static_cast<char>(0x80 | 0x70 | 1);  // a global table of 4 entries
+  b += '\0';
+  b += '\0';
+  for (uint32_t c : colours) {
+    b += static_cast<char>(c >> 16);
+    b += static_cast<char>(c >> 8);
+    b += static_cast<char>(c);
+  }
+  b += ',';
+  put16(0);
+  put16(0);
+  put16(w);
+  put16(h);
+  b += '\0';
+  b += '\2';  // minimum code size
+  std::string data;
+  uint32_t bits = 0;
+  int count = 0;
+  auto code = [&](int c) {
+    bits |= static_cast<uint32_t>(c) << count;
+    for (count += 3; count >= 8; count -= 8, bits >>= 8) data += static_cast<char>(bits & 0xFF);
+  };
+  for (int i = 0; i < w * h; ++i) {
+    if (i % 2 == 0) code(4);  // clear
+    code(index(i % w, i / w));
+  }
+  code(5);  // end of information
+  if (count > 0) data += static_cast<char>(bits & 0xFF);
+  for (size_t i = 0; i < data.size(); i += 255) {
+    const std::string block = data.substr(i, 255);
+    b += static_cast<char>(block.size());
+    b += block;
+  }
+  b += '\0';
+  b += ';';
+  return b;
+}
+
 TEST(PictureTools, PictureFileIntoTheBackground) {
   GameFolder folder;
   writeBmp(folder, "small.bmp", 100, 50, gradient);
@@ -155,6 +200,25 @@ TEST(PictureTools, PictureFileIntoTheBackground) {
     return Bgr{p[0], p[1], p[2]};
   });
   expectPicture(r.headless->windowPicture(), want);
+
+  // GIF, the format the command is named after.
+  const std::array<uint32_t, 4> colours{0x000000, 0xff0000, 0x00ff80, 0x2040c0};
+  auto index = [](int x, int y) { return (x / 3 + y) % 4; };
+  folder.write("anim.gif", gifFile(37, 11, index, colours), true);
+  r = run(folder, "bg white,1\nconvgif \"anim.gif\"\nnega 0\nprint 1");
+  ASSERT_EQ(r.status, 0) << r.errorReport;
+  Canvas gif(640, 480, [](int, int) { return Bgr{255, 255, 255}; });
+  gif.paint(0, 0, 37, 11, [&](int x, int y) {
+    const uint32_t c = colours[static_cast<size_t>(index(x, y))];
+    return Bgr{static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c >> 16)};
+  });
+  expectPicture(r.headless->windowPicture(), gif);
+
+  // Bytes no decoder reads are reported.
+  folder.write("junk.gif", "GIF89a but nothing more", true);
+  r = run(folder, "convgif \"junk.gif\"");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errorMessage, "ファイルjunk.gifを開けません。");
 }
 
 TEST(PictureTools, NamesOutsideTheGameAndMissingFiles) {
