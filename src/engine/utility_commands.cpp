@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "audio/sound.h"
+#include "engine/version.h"
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
@@ -45,7 +46,7 @@ void timeCommand(Engine& e) {
 
 void getversionCommand(Engine& e) {
   int n = numericTarget(e, "getversionの第一引数は数字変数です。");
-  e.vars.num[n] = 199;
+  e.vars.num[n] = kVersionNumber;
   e.vars.applyLimits();
 }
 
@@ -138,7 +139,7 @@ void fileremoveCommand(Engine& e) {
   }
 }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"date", dateCommand},
     {"time", timeCommand},
     {"getversion", getversionCommand},
@@ -154,6 +155,6 @@ const CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> utilityCommands() { return kCommands; }
+std::span<const CommandEntry> utilityCommands() { return kCommands; }
 
 }  // namespace tesmark

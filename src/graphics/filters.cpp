@@ -142,7 +142,7 @@ void repaintCommand(Engine& e) {
   runEffect(e, 1, 0, "", std::nullopt);
 }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"nega", negaCommand},
     {"monocro", monocroCommand},
     {"bar", barCommand},
@@ -186,6 +186,6 @@ void drawBarsAndNumbers(Engine& e, const InclusiveRect& area) {
   }
 }
 
-std::span<const CommandSpec> filterCommands() { return kCommands; }
+std::span<const CommandEntry> filterCommands() { return kCommands; }
 
 }  // namespace tesmark

@@ -303,7 +303,6 @@ void resetLoaderCycleSettings(Engine& e) {
   e.images.defaultTransparency = Transparency::LeftUp;
   e.images.spriteFont = TextPictureFont{};
   e.images.optionalPictureLoad = false;
-  e.resources.archive.folder.clear();
 }
 
 namespace {
@@ -325,7 +324,7 @@ void transmodeCommand(Engine& e) {
   }
 }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"spi", spiCommand, true},
     {"jpegmode", jpegmodeCommand, true},
     {"transmode", transmodeCommand, true},
@@ -333,6 +332,6 @@ const CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> imageCommands() { return kCommands; }
+std::span<const CommandEntry> imageCommands() { return kCommands; }
 
 }  // namespace tesmark

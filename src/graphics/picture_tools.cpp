@@ -241,7 +241,7 @@ void convgifCommand(Engine& e) {
   e.surfaces.bgSurface.name.clear();
 }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"bw2a", bw2aCommand},
     {"bw2a2", bw2a2Command},
     {"bmpcut", bmpcutCommand},
@@ -252,6 +252,6 @@ const CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> pictureToolCommands() { return kCommands; }
+std::span<const CommandEntry> pictureToolCommands() { return kCommands; }
 
 }  // namespace tesmark

@@ -9,6 +9,7 @@
 #include "engine/errors.h"
 #include "engine/readers.h"
 #include "graphics/effects.h"
+#include "interaction/interaction_settings.h"
 #include "text/message_window.h"
 
 namespace tesmark {
@@ -107,7 +108,8 @@ void composeScene(Engine& e, std::optional<InclusiveRect> area) {
   Surface& scene = s.sceneSurface;
   const bool spritesShown = !sc.allSpritesHidden;
   const bool standShown = spritesShown || sc.keepStanding;
-  const int firstSprite = sc.sayaMenuOpen ? 10 : 0;
+  const bool sayaMenu = sc.rightMenuOpen && e.rightClick && e.rightClick->modeSaya;
+  const int firstSprite = sayaMenu ? 10 : 0;
   const int humanz = std::clamp(sc.humanz, -1, kSprites - 1);
   auto spriteDrawn = [&](int n) { return !sc.sprites[n].name.empty() && sc.sprites[n].visible != 0; };
 
@@ -149,7 +151,7 @@ void composeScene(Engine& e, std::optional<InclusiveRect> area) {
   if (window && sc.windowBehind) applyTextLayer(e, drawn);
   drawSprites(humanz, 0);
   applyFilters(e, left, top, w, h);
-  if (!sc.sayaMenuOpen) drawBarsAndNumbers(e, drawn);
+  if (!sayaMenu) drawBarsAndNumbers(e, drawn);
   if (window && !sc.windowBehind) applyTextLayer(e, drawn);
 }
 

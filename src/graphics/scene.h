@@ -55,9 +55,9 @@ struct Scene {
   bool allSpritesHidden = false;
   bool keepStanding = false;  // `noteraseman`
   bool windowBehind = false;  // `windowback`
-  // The right-click menu is open with `mode_saya`: sprites 0 to 9, the bar graphs and the
-  // number displays stay out of the composition.
-  bool sayaMenuOpen = false;
+  // The right-click menu is on screen. With `mode_saya` sprites 0 to 9, the bar graphs and the
+  // number displays then stay out of the composition.
+  bool rightMenuOpen = false;
   int negaMode = 0;
   bool monochrome = false;
   int monoRed = 0, monoGreen = 0, monoBlue = 0;

@@ -185,7 +185,7 @@ void mousecursorCommand(Engine& e) {
   e.platform.window().setCursor(*cursor);
 }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"quake", quakeCommand},
     {"quakex", quakexCommand},
     {"quakey", quakeyCommand},
@@ -198,6 +198,6 @@ const CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> screenDrawCommands() { return kCommands; }
+std::span<const CommandEntry> screenDrawCommands() { return kCommands; }
 
 }  // namespace tesmark

@@ -85,7 +85,7 @@ void timertrapCommand(Engine& e) {
   }
 }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"trap", clickTrapCommand<false, false>},
     {"lr_trap", clickTrapCommand<true, false>},
     {"trap2", clickTrapCommand<false, true>},
@@ -95,7 +95,7 @@ const CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> trapCommands() { return kCommands; }
+std::span<const CommandEntry> trapCommands() { return kCommands; }
 
 void checkTraps(Engine& e) {
   Traps& t = e.traps;

@@ -116,7 +116,7 @@ void getmouseposCommand(Engine& e) {
 
 void ctrlaltCommand(Engine& e) { e.input.ctrlAltSkip = true; }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"wait", waitCommand},
     {"delay", delayCommand},
     {"spwait", spwaitCommand},
@@ -130,6 +130,6 @@ const CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> waitCommands() { return kCommands; }
+std::span<const CommandEntry> waitCommands() { return kCommands; }
 
 }  // namespace tesmark

@@ -13,6 +13,7 @@
 #include "graphics/image_loader.h"
 #include "interaction/event_pump.h"
 #include "interaction/wait_loop.h"
+#include "persist/read_marks_file.h"
 #include "persist/saves.h"
 #include "text/lookback.h"
 #include "text/message_window.h"
@@ -145,8 +146,7 @@ void GlobalDataWrite::pass(Engine& e, WaitPass& p) {
   if (written_) return;
   if (p.now() - start_ > kGlobalWriteAfterMs) {
     written_ = true;
-    writeGlobalData(e);
-    writeReadMarks(e);
+    writeGlobalData(e);  // kidoku.dat first, as at exit
   } else {
     p.wakeBy(start_ + kGlobalWriteAfterMs + 1);
   }
@@ -349,26 +349,26 @@ void ispageCommand(Engine& e) {
   e.vars.applyLimits();
 }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"click", clickCommand},
     {"clickpos", clickposCommand},
     {"setcursor", setcursorCommand},
     {"abssetcursor", abssetcursorCommand},
-    {"clickstr", clickstrCommand},
-    {"linepage", linepageCommand},
-    {"clickvoice", clickvoiceCommand},
+    {"clickstr", clickstrCommand, true},
+    {"linepage", linepageCommand, true},
+    {"clickvoice", clickvoiceCommand, true},
     {"autoclick", autoclickCommand},
-    {"automode_time", automodeTimeCommand},
+    {"automode_time", automodeTimeCommand, true},
     {"skipoff", skipoffCommand},
-    {"kidokuskip", kidokuskipCommand},
+    {"kidokuskip", kidokuskipCommand, true},
     {"kidokumode", kidokumodeCommand},
-    {"textgosub", textgosubCommand},
+    {"textgosub", textgosubCommand, true},
     {"texec", texecCommand},
     {"ispage", ispageCommand},
 };
 
 }  // namespace
 
-std::span<const CommandSpec> clickWaitCommands() { return kCommands; }
+std::span<const CommandEntry> clickWaitCommands() { return kCommands; }
 
 }  // namespace tesmark

@@ -351,18 +351,18 @@ void lookbackspCommand(Engine& e) {
   s.newerSprite = readNumber(e);
 }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"lookbackon", lookbackonCommand},
     {"lookbackoff", lookbackoffCommand},
     {"lookbackflush", lookbackflushCommand},
-    {"lookbackcolor", lookbackcolorCommand},
-    {"lookbackvoice", lookbackvoiceCommand},
-    {"lookbackbutton", lookbackbuttonCommand},
-    {"lookbacksp", lookbackspCommand},
+    {"lookbackcolor", lookbackcolorCommand, true},
+    {"lookbackvoice", lookbackvoiceCommand, true},
+    {"lookbackbutton", lookbackbuttonCommand, true},
+    {"lookbacksp", lookbackspCommand, true},
 };
 
 }  // namespace
 
-std::span<const CommandSpec> lookbackCommands() { return kCommands; }
+std::span<const CommandEntry> lookbackCommands() { return kCommands; }
 
 }  // namespace tesmark

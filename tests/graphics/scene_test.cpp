@@ -9,6 +9,7 @@
 #include "graphics/effects.h"
 #include "graphics/picture_helpers.h"
 #include "graphics/scene.h"
+#include "interaction/interaction_settings.h"
 #include "support/script_runner.h"
 #include "text/message_window.h"
 
@@ -200,16 +201,25 @@ TEST(Compose, Filters) {
   }
 }
 
-TEST(Compose, SayaMenuLeavesOutTheFirstTenSprites) {
-  SceneRig rig;
-  rig.background(gradient);
-  rig.sprite(9, 20, 20, kA, 0, 0);
-  rig.sprite(10, 20, 20, kB, 30, 0);
-  rig.e.scene.sayaMenuOpen = true;
-  composeScene(rig.e, std::nullopt);
-  Canvas want(640, 480, gradient);
-  want.paint(30, 0, 20, 20, kB);
-  expectPicture(rig.scene(), want);
+TEST(Compose, SayaMenuLeavesOutTheFirstTenSpritesAndTheBars) {
+  for (bool saya : {false, true}) {
+    SCOPED_TRACE(saya);
+    SceneRig rig;
+    rig.background(gradient);
+    rig.sprite(9, 20, 20, kA, 0, 0);
+    rig.sprite(10, 20, 20, kB, 30, 0);
+    rig.e.scene.bars[0] = {100, 100, 10, 5, 1, 1, 0x00ff00};
+    rig.e.scene.rightMenuOpen = true;
+    rig.e.rightClick->modeSaya = saya;
+    composeScene(rig.e, std::nullopt);
+    Canvas want(640, 480, gradient);
+    want.paint(30, 0, 20, 20, kB);
+    if (!saya) {
+      want.paint(0, 0, 20, 20, kA);
+      want.paint(100, 100, 10, 5, [](int, int) { return solid(0, 255, 0); });
+    }
+    expectPicture(rig.scene(), want);
+  }
 }
 
 // ---- The commands, as games ----
