@@ -9,7 +9,6 @@
 #include "engine/errors.h"
 #include "engine/readers.h"
 #include "graphics/effects.h"
-#include "graphics/glyph.h"
 #include "graphics/image_loader.h"
 #include "graphics/scene.h"
 #include "graphics/text_draw.h"
@@ -163,12 +162,12 @@ void drawBarsAndNumbers(Engine& e, const InclusiveRect& area) {
   InclusiveRect limit;
   if (!intersect(area, {0, 0, scene.picture.width - 1, scene.picture.height - 1}, limit)) return;
   for (const BarSlot& b : sc.bars) {
-    InclusiveRect cut;
     const int length = barLength(b);
-    if (b.x == -1 || length <= 0 || !intersect(barRect(b), limit, cut)) continue;
+    if (b.x == -1 || length <= 0) continue;
     // The bar covers x .. x + length - 1 and y .. y + height - 1.
     const InclusiveRect bar{b.x, b.y, static_cast<int>(std::min<int64_t>(int64_t{b.x} + length - 1, INT32_MAX)),
                             static_cast<int>(std::min<int64_t>(int64_t{b.y} + b.height - 1, INT32_MAX))};
+    InclusiveRect cut;
     if (intersect(bar, limit, cut)) scene.fillRect(cut.left, cut.top, cut.right + 1, cut.bottom + 1, fillColour(b.colour));
   }
   for (const NumberSlot& n : sc.numbers) {
@@ -176,8 +175,8 @@ void drawBarsAndNumbers(Engine& e, const InclusiveRect& area) {
     // Characters larger than the screen are no number display, and would only cost memory.
     const bool drawable = n.a > 0 && n.b > 0 && n.a <= e.screenWidth && n.b <= e.screenHeight;
     // The characters are cut to the box 3a x b: a fourth one, or a wide glyph, stays out.
-    const InclusiveRect box{n.x, n.y, static_cast<int>(std::min<int64_t>(int64_t{n.x} + 3 * n.a - 1, INT32_MAX)),
-                            static_cast<int>(std::min<int64_t>(int64_t{n.y} + n.b - 1, INT32_MAX))};
+    const InclusiveRect box{n.x, n.y, static_cast<int>(std::clamp<int64_t>(n.x + 3 * int64_t{n.a} - 1, INT32_MIN, INT32_MAX)),
+                            static_cast<int>(std::clamp<int64_t>(int64_t{n.y} + n.b - 1, INT32_MIN, INT32_MAX))};
     if (n.x == -1 || !drawable || !intersect(box, limit, cut)) continue;
     char text[16];
     std::snprintf(text, sizeof text, "%3d", n.value);

@@ -2,18 +2,17 @@
 // picture into pieces, chaining pictures side by side, a statistics report of a picture, and a
 // picture file straight into the background.
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
+#include "engine/ini_file.h"
 #include "engine/readers.h"
 #include "graphics/bmp.h"
 #include "graphics/image_loader.h"
 #include "graphics/jpeg.h"
-#include "engine/ini_file.h"
 #include "platform/ffmpeg_picture.h"
 #include "platform/file_write.h"
 #include "platform/platform.h"
