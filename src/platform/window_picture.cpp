@@ -12,6 +12,14 @@ void WindowPicture::resize(int width, int height) {
   bits_.assign(static_cast<size_t>(stride_) * height_, 0);
 }
 
+namespace {
+
+// The source offset of target offset i in a block stretched from `from` to `to` pixels. Blocks
+// may span the whole range of int, so the product needs more than 64 bits.
+int64_t along(int64_t i, int64_t from, int64_t to) { return static_cast<int64_t>(static_cast<__int128>(i) * from / to); }
+
+}  // namespace
+
 Rect stretchBlock(const PixelTarget& target, const PixelView& source, const Rect& from, const Rect& to) {
   const int64_t fw = int64_t{from.right} - from.left, fh = int64_t{from.bottom} - from.top;
   const int64_t tw = int64_t{to.right} - to.left, th = int64_t{to.bottom} - to.top;
@@ -21,11 +29,11 @@ Rect stretchBlock(const PixelTarget& target, const PixelView& source, const Rect
   // The source column of each target column of the block, or -1 outside the source picture.
   std::vector<int> columns(static_cast<size_t>(r.right - r.left));
   for (int x = r.left; x < r.right; ++x) {
-    const int64_t sx = from.left + (x - to.left) * fw / tw;
+    const int64_t sx = from.left + along(x - int64_t{to.left}, fw, tw);
     columns[x - r.left] = sx >= 0 && sx < source.width ? static_cast<int>(sx) : -1;
   }
   for (int y = r.top; y < r.bottom; ++y) {
-    const int64_t sy = from.top + (y - to.top) * fh / th;
+    const int64_t sy = from.top + along(y - int64_t{to.top}, fh, th);
     if (sy < 0 || sy >= source.height) continue;
     const uint8_t* src = source.row(static_cast<int>(sy));
     uint8_t* dst = target.row(y);

@@ -56,6 +56,9 @@ TEST(WindowPicture, StretchedBlocks) {
   Canvas want(12, 10, black);
   want.paint(0, 0, 2, 2, [](int x, int y) { return pattern(8 + x, 6 + y); });
   expectPicture(w.view(), want);
+  // Blocks as large as numbers go keep to the pictures.
+  w.stretched(source.view(), {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
+  w.stretched(source.view(), {0, 0, 10, 8}, {INT32_MIN, 0, INT32_MAX, 10});
   // Blocks of no size draw nothing.
   EXPECT_TRUE(w.stretched(source.view(), {0, 0, 0, 5}, {0, 0, 4, 4}).empty());
   EXPECT_TRUE(w.stretched(source.view(), {0, 0, 5, 5}, {4, 4, 4, 8}).empty());
