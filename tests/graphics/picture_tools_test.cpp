@@ -244,6 +244,15 @@ TEST(PictureTools, NamesOutsideTheGameAndMissingFiles) {
     EXPECT_EQ(r.errorTitle, c.title);
     EXPECT_EQ(r.errorMessage, c.message);
   }
+  // With jpegmode the loaded tools try the .jpg name too and report that one.
+  for (const char* body : {"bmpcut \"none.bmp\",1,1", "grptest \"none.bmp\""}) {
+    SCOPED_TRACE(body);
+    folder.write("0.txt", oneFileGame(body, "jpegmode\n"));
+    RunResult r = runGameHeadless(folder, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.errorTitle, "ロードエラー(JPEGMODE)");
+    EXPECT_EQ(r.errorMessage, "none.jpg");
+  }
   // The game folder's neighbours were not written.
   EXPECT_FALSE(std::filesystem::exists(folder.dir.parent_path() / "_pic.bmp00.bmp"));
 }
