@@ -15,6 +15,8 @@ namespace tesmark {
 inline constexpr int kMaxCursorSide = 256;
 inline constexpr size_t kMaxCursorFrames = 256;
 inline constexpr size_t kMaxCursorSteps = 1024;
+// The largest cursor file read: 256 frames of 256 x 256 pictures stay below it.
+inline constexpr size_t kMaxCursorFileBytes = size_t{80} << 20;
 
 // A still cursor gives one picture and one step; an animated one its frames and its sequence,
 // each step lasting its rate in sixtieths of a second. Of the pictures in one file the 32 x 32

@@ -8,7 +8,6 @@
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
-#include "engine/ini_file.h"
 #include "engine/readers.h"
 #include "graphics/bmp.h"
 #include "graphics/image_loader.h"
@@ -22,31 +21,8 @@ namespace tesmark {
 namespace fs = std::filesystem;
 namespace {
 
-// A name a tool reads or writes must stay inside the game folder: absolute names and names that
-// climb out with ".." are refused.
-void checkInsideGame(Engine& e, std::string_view sjisName) {
-  const bool absolute = !sjisName.empty() && (sjisName[0] == '/' || sjisName[0] == '\\' ||
-                                              (sjisName.size() > 1 && sjisName[1] == ':'));
-  bool climbs = false;
-  size_t start = 0;
-  for (size_t i = 0; i <= sjisName.size(); ++i) {
-    if (i == sjisName.size() || sjisName[i] == '/' || sjisName[i] == '\\') {
-      climbs = climbs || sjisName.substr(start, i - start) == "..";
-      start = i + 1;
-    } else if (isLeadByte(static_cast<uint8_t>(sjisName[i]))) {
-      ++i;  // a trail byte may be '\\'
-    }
-  }
-  if (absolute || climbs) reportError(e, "エラー", "ゲームフォルダの外のファイル%sは使えません。", sjisName);
-}
-
-fs::path outputPath(Engine& e, std::string_view sjisName) {
-  checkInsideGame(e, sjisName);
-  return gameWritePath(e.options.gameDir, sjisName);
-}
-
 void writeOrReport(Engine& e, const DibPicture& picture, std::string_view sjisName) {
-  const fs::path path = outputPath(e, sjisName);
+  const fs::path path = gameFileToWrite(e, sjisName);
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   if (!writeBmpFile(picture, path.string())) {
@@ -65,9 +41,8 @@ Surface as24(const Surface& s) {
 
 // A BMP file of the game folder, in 24 bits; a missing or unreadable file is reported.
 Surface readBmp(Engine& e, std::string_view sjisName) {
-  checkInsideGame(e, sjisName);
   Surface s;
-  const std::optional<fs::path> path = findGameFile(e.options.gameDir, sjisName);
+  const std::optional<fs::path> path = gameFileToRead(e, sjisName);
   if (!path || s.loadBmpFile(path->string()) != BmpStatus::Ok || s.empty()) {
     reportError(e, "ロードエラー", "ファイル%sを開けません。", sjisName);
   }
@@ -152,7 +127,6 @@ void bmpcutCommand(Engine& e) {
   const int nx = readNumber(e);
   expectComma(e);
   const int ny = readNumber(e);
-  checkInsideGame(e, name);
   const Surface picture = loadPicture(e, name);
   if (nx <= 0 || ny <= 0) return;
   const int w = picture.cellWidth() / nx, h = picture.pictureHeight() / ny;
@@ -170,8 +144,7 @@ void bmpcutCommand(Engine& e) {
 void chainbmpCommand(Engine& e) {
   const std::string name = readString(e);
   const Surface next = readBmp(e, name);
-  const std::optional<fs::path> existing = findGameFile(e.options.gameDir, "out.bmp");
-  if (!existing) {
+  if (!gameFileToRead(e, "out.bmp")) {
     writeOrReport(e, next.picture, "out.bmp");
     return;
   }
@@ -189,7 +162,6 @@ void chainbmpCommand(Engine& e) {
 // 640 x 480 pixels of the picture memory.
 void grptestCommand(Engine& e) {
   const std::string name = readString(e);
-  checkInsideGame(e, name);
   const Surface picture = loadPicture(e, name);
   const DibPicture& p = picture.picture;
   e.platform.window().present(picture.view(), {0, 0, 640, 480});
@@ -212,7 +184,7 @@ void grptestCommand(Engine& e) {
       report += std::to_string(d) + " = " + std::to_string(n) + "\n";
     }
   }
-  if (!platform::writeFileWhole(outputPath(e, "out.txt"), report)) {
+  if (!platform::writeFileWhole(gameFileToWrite(e, "out.txt"), report)) {
     reportError(e, "エラー", "ファイル%sに書き込めません。", "out.txt");
   }
 }
@@ -221,9 +193,8 @@ void grptestCommand(Engine& e) {
 // engine's decoders, GIF and the other formats FFmpeg knows with FFmpeg.
 void convgifCommand(Engine& e) {
   const std::string name = readString(e);
-  checkInsideGame(e, name);
-  const std::optional<fs::path> path = findGameFile(e.options.gameDir, name);
-  const std::optional<std::string> bytes = path ? readWholeFile(path->string()) : std::nullopt;
+  const std::optional<fs::path> path = gameFileToRead(e, name);
+  const std::optional<std::string> bytes = path ? platform::readFileWhole(*path, kMaxPictureFileBytes) : std::nullopt;
   Surface s;
   if (bytes) {
     const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());

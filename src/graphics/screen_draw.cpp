@@ -6,11 +6,11 @@
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
-#include "engine/ini_file.h"
 #include "engine/readers.h"
 #include "graphics/cursor_file.h"
 #include "graphics/scene.h"
 #include "graphics/text_draw.h"
+#include "platform/file_write.h"
 #include "platform/window_picture.h"
 #include "resources/game_files.h"
 #include "resources/resolve.h"
@@ -172,13 +172,13 @@ void mousecursorCommand(Engine& e) {
   }
   const std::string name = readString(e);
   std::optional<ResourceFile> file;
-  if (auto path = findGameFile(e.options.gameDir, name)) {
+  if (auto path = gameFileToRead(e, name)) {
     file.emplace(*path, false);
   } else if (auto extracted = resolveResource(e, name)) {
     file.emplace(*extracted, true);  // deleted once read
   }
   if (!file) reportError(e, "エラー", "カーソルファイルが見つかりません。");
-  const std::optional<std::string> bytes = readWholeFile(file->path().string());
+  const std::optional<std::string> bytes = platform::readFileWhole(file->path(), kMaxCursorFileBytes);
   std::optional<platform::CursorImage> cursor;
   if (bytes) cursor = readCursorFile({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()});
   if (!cursor) reportError(e, "エラー", "カーソルファイル%sを読み込めません。", name);

@@ -230,9 +230,9 @@ TEST(PictureTools, NamesOutsideTheGameAndMissingFiles) {
     const char* message;
   };
   const Case cases[] = {
-      {"bmpcut \"../pic.bmp\",1,1", "エラー", "ゲームフォルダの外のファイル../pic.bmpは使えません。"},
-      {"bw2a \"/tmp/x\"", "エラー", "ゲームフォルダの外のファイル/tmp/x_b.bmpは使えません。"},
-      {"chainbmp \"sub\\..\\..\\pic.bmp\"", "エラー", "ゲームフォルダの外のファイルsub\\..\\..\\pic.bmpは使えません。"},
+      {"bmpcut \"../pic.bmp\",1,1", "エラー", "ファイル名../pic.bmpはゲームフォルダの外を指しています。"},
+      {"bw2a \"/tmp/x\"", "エラー", "ファイル名/tmp/x_b.bmpはゲームフォルダの外を指しています。"},
+      {"chainbmp \"sub\\..\\..\\pic.bmp\"", "エラー", "ファイル名sub\\..\\..\\pic.bmpはゲームフォルダの外を指しています。"},
       {"chainbmp \"none.bmp\"", "ロードエラー", "ファイルnone.bmpを開けません。"},
       {"convgif \"none.gif\"", "ロードエラー", "ファイルnone.gifを開けません。"},
       {"bmpcut \"pic.bmp\" 1,1", "構文エラー", "コンマが必要なところにコンマが有りません。"},
