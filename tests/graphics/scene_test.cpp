@@ -175,7 +175,7 @@ TEST(Compose, Filters) {
     bool mono;
   };
   const int tint[3] = {255, 128, 64};  // blue, green, red
-  for (Case c : {Case{1, false}, Case{1, true}, Case{2, true}, Case{0, true}}) {
+  for (Case c : {Case{1, false}, Case{1, true}, Case{2, true}, Case{0, true}, Case{2, false}, Case{3, false}, Case{3, true}}) {
     SceneRig rig(64, 48);
     rig.background(gradient);
     rig.e.scene.negaMode = c.nega;
