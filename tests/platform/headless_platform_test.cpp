@@ -306,7 +306,7 @@ TEST_F(HeadlessFiles, ShotNamesStayRelativeToTheStartingFolder) {
   }
   const std::filesystem::path startFolder = std::filesystem::current_path();
   std::filesystem::current_path(dir_);
-  std::unique_ptr<Platform> p = createHeadlessPlatform({"events.txt", 1000});
+  std::unique_ptr<Platform> p = createHeadlessPlatform({.eventsFile = "events.txt", .untilMs = 1000});
   std::filesystem::create_directory("game");
   std::filesystem::current_path("game");
   p->clock().sleep(200);
@@ -321,7 +321,7 @@ TEST_F(HeadlessFiles, AMalformedEventsFileStopsTheStartNamingTheLine) {
     events << "0 click 1 2\n10 clack 1 2\n";
   }
   try {
-    createHeadlessPlatform({path("events.txt"), 1000});
+    createHeadlessPlatform({.eventsFile = path("events.txt"), .untilMs = 1000});
     FAIL() << "accepted";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), path("events.txt") + " line 2: unknown event \"clack\"");
