@@ -15,8 +15,8 @@ namespace tesmark {
 class Serializer;
 
 inline constexpr int32_t kSaveVersion = 1;
-inline constexpr int kSavedBars = 100;
-inline constexpr int kSavedNumbers = 100;
+inline constexpr int kSavedBars = kBarSlots;
+inline constexpr int kSavedNumbers = kNumberSlots;
 inline constexpr int32_t kSavedStackLimit = 1000;
 inline constexpr size_t kSavedNameLimit = 255;     // tags and names
 inline constexpr size_t kSavedStringLimit = 65536;  // a string variable (the file bounds it too)

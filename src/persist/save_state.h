@@ -46,14 +46,6 @@ struct SnapshotMarks {
   std::array<uint8_t, kMarkedVariables> string{};
 };
 
-// Saved fields whose owner, the bar graphs and number displays of the drawing utilities, is not
-// in the engine yet. They are kept here so that the layout is whole: a save writes them, a load
-// puts them back, and their owner takes them over from here when it arrives.
-struct SavedButNotOwned {
-  std::array<std::array<int32_t, 7>, kSavedBars> bars{};
-  std::array<std::array<int32_t, 6>, kSavedNumbers> numbers{};
-};
-
 struct SaveState {
   bool savePointsOn = true;  // `saveon`, `saveoff`; on again at the start of each game
 
@@ -64,8 +56,6 @@ struct SaveState {
   int position = 0;
   bool trailerWritten = false;
   SnapshotMarks marks;
-
-  SavedButNotOwned notOwned;
 
   // Where the game's own files go (persist/game_data.h).
   bool folderChosen = false;

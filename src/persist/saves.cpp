@@ -133,6 +133,29 @@ void captureSound(Engine& e, SavedSound& to) {
   }
 }
 
+// In the order of the commands' arguments: the value first, the colour last.
+void captureBarsAndNumbers(Engine& e, SaveImage& m) {
+  for (int i = 0; i < kSavedBars; ++i) {
+    const BarSlot& b = e.scene.bars[i];
+    m.bars[i] = {b.value, b.x, b.y, b.width, b.height, b.maximum, static_cast<int32_t>(b.colour)};
+  }
+  for (int i = 0; i < kSavedNumbers; ++i) {
+    const NumberSlot& n = e.scene.numbers[i];
+    m.numbers[i] = {n.value, n.x, n.y, n.a, n.b, static_cast<int32_t>(n.colour)};
+  }
+}
+
+void applyBarsAndNumbers(Engine& e, const SaveImage& m) {
+  for (int i = 0; i < kSavedBars; ++i) {
+    const auto& v = m.bars[i];
+    e.scene.bars[i] = BarSlot{v[1], v[2], v[3], v[4], v[0], v[5], static_cast<uint32_t>(v[6]) & 0xFFFFFF};
+  }
+  for (int i = 0; i < kSavedNumbers; ++i) {
+    const auto& v = m.numbers[i];
+    e.scene.numbers[i] = NumberSlot{v[1], v[2], v[3], v[4], v[0], static_cast<uint32_t>(v[5]) & 0xFFFFFF};
+  }
+}
+
 void captureArrays(Engine& e, SaveImage& m) {
   m.arrayElements.clear();
   for (const ArrayRecord& a : e.vars.arrays) m.arrayElements.insert(m.arrayElements.end(), a.data.begin(), a.data.end());
@@ -156,10 +179,7 @@ void captureParts(Engine& e, SaveImage& m, const SnapshotMarks& marks) {
   if (parts & saved::kStack) m.stack.assign(e.stack.entries.begin(), e.stack.entries.begin() + e.stack.depth);
   if (parts & saved::kFilters) captureFilters(e, m);
   if (parts & saved::kSound) captureSound(e, m.sound);
-  if (parts & saved::kBars) {
-    m.bars = e.saveState->notOwned.bars;
-    m.numbers = e.saveState->notOwned.numbers;
-  }
+  if (parts & saved::kBars) captureBarsAndNumbers(e, m);
   if (parts & saved::kButtons) {
     assignIfDifferent(m.buttonPicture, e.surfaces.buttonSurface.name);
     m.rightClickEnabled = e.rightClick->enabled ? 1 : 0;
@@ -500,8 +520,7 @@ void loadSaveBytes(Engine& e, std::string_view bytes) {
   applyFilters(e, m);
   e.sound->music.name = m.sound.musicName;  // even when empty
   e.sound->music.saved = m.sound.musicSaved != 0;
-  e.saveState->notOwned.bars = m.bars;
-  e.saveState->notOwned.numbers = m.numbers;
+  applyBarsAndNumbers(e, m);
   // 4: the lookback text and the position.
   std::memset(lb.text.data(), ' ', kLookbackSize);
   std::memcpy(lb.text.data(), m.lookbackText.data(), std::min<size_t>(m.lookbackText.size(), kLookbackSize));

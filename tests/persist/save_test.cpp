@@ -30,11 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void writePicture(const GameFolder& folder, const std::string& name, int w, int h,
-                  const std::function<Bgr(int, int)>& f) {
-  const std::vector<uint8_t> bytes = encodeBmpFile(surface24(w, h, f).picture);
-  folder.write(name, std::string(bytes.begin(), bytes.end()), true);
-}
 
 std::string fileBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
