@@ -78,6 +78,9 @@ const char* const kRoundTripGame =
     "mov $2,\"abc\"\n"
     "mov ?0[1],7\n"
     "rmode 0\n"
+    "bar 1,50,10,10,100,8,100,#ff0000\n"
+    "prnum 2,7,10,30,16,16,#00ff00\n"
+    "monocro #ff8040\n"
     "最初のページです。\\\n"
     "textoff\n"
     "gosub *sub\n"
@@ -117,6 +120,9 @@ TEST(SaveGame, SavedThenLoadedInTheNextRunIsTheSameGame) {
   EXPECT_EQ(m.bold, 0);
   EXPECT_EQ(m.effectSpeed, 3);
   EXPECT_EQ(m.rightClickEnabled, 0);
+  EXPECT_EQ(m.bars[1], (std::array<int32_t, 7>{50, 10, 10, 100, 8, 100, 0xff0000}));
+  EXPECT_EQ(m.numbers[2][0], 7);
+  EXPECT_EQ(m.monochrome[0], 1);
   EXPECT_EQ(m.background, "bg.bmp");
   EXPECT_EQ(m.standName[0], "st.bmp");
   EXPECT_EQ(m.sprites[5].name, ":c/3,100,3;sp.bmp");
@@ -306,7 +312,8 @@ TEST(SaveSnapshot, KeptUpToDatePartByPart) {
         "cell 3,0", "csp 3", "rmode 0", "rmode 1", "seteffectspeed 4", "erasetextwindow 0",
         "textclear", "date %40,%41,%42", "itoa $199,5", "mov %199,1",
         "mov %250,9", "waveloop \"long.wav\"", "mp3save \"long.wav\"", "play \"bgm.mid\"", "playstop",
-        "wavestop"}) {
+        "wavestop", "bar 1,50,10,10,100,8,100,#ff0000", "prnum 2,7,10,30,16,16,#00ff00", "barclear", "monocro #ff8040",
+        "nega 1"}) {
     body += std::string(statement) + "\ncheckSnapshot\n";
   }
   body += "end\n*sub\ncheckSnapshot\nreturn";
@@ -319,7 +326,7 @@ TEST(SaveSnapshot, KeptUpToDatePartByPart) {
     e.commands.add(CommandEntry{"checksnapshot", checkSnapshot});
   });
   ASSERT_EQ(r.status, 0) << r.errorReport;
-  EXPECT_GT(r.num(300), 35);
+  EXPECT_GT(r.num(300), 40);
   EXPECT_EQ(r.str(300), "");
 }
 
