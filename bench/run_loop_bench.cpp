@@ -1,28 +1,22 @@
 // The run loop on simple statements, and the label scan of a 5 MB script.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <string>
 
+#include "bench_script.h"
 #include "engine/engine.h"
 #include "engine/labels.h"
+#include "persist/save_state.h"
 #include "platform/headless/headless_platform.h"
 
 namespace tesmark {
 namespace {
 
-// Loads `script` into a fresh engine's buffer as the loader would.
-void loadText(Engine& e, const std::string& script) {
-  e.script.buffer = std::make_unique<uint8_t[]>(kScriptBufferSize + 1);
-  std::memcpy(e.script.buffer.get(), script.data(), script.size());
-  e.script.length = static_cast<int>(script.size());
-  e.script.fileEnd.fill(kMissingFileEnd);
-  e.script.fileEnd[0] = e.script.length - 1;
-}
-
 // Six statements a pass: add, inc, if, mov, goto (and the label line the goto lands after).
-// The loop ends after `passes` through `end`, which stops the run.
-void BM_RunLoopSimpleStatements(benchmark::State& state) {
+// The loop ends after `passes` through `end`, which stops the run. Every statement is a save
+// point, as in a game between pages; with `savePoints` off the save snapshot is not taken,
+// which shows the snapshot's share of the run loop.
+void runLoopStatements(benchmark::State& state, bool savePoints) {
   auto platform = platform::createHeadlessPlatform({});
   const int passes = 1000000;
   std::string script =
@@ -31,9 +25,10 @@ void BM_RunLoopSimpleStatements(benchmark::State& state) {
   int64_t statements = 0;
   for (auto _ : state) {
     Engine e(*platform, EngineOptions{});
-    loadText(e, script);
+    loadBenchScript(e, script);
     scanLabels(e);
     jumpToLabel(e, "start");
+    e.saveState->savePointsOn = savePoints;
     try {
       runLoop(e, false);
     } catch (const platform::RunStopped&) {
@@ -43,7 +38,10 @@ void BM_RunLoopSimpleStatements(benchmark::State& state) {
   }
   state.counters["statements_per_s"] = benchmark::Counter(static_cast<double>(statements), benchmark::Counter::kIsRate);
 }
+void BM_RunLoopSimpleStatements(benchmark::State& state) { runLoopStatements(state, true); }
+void BM_RunLoopSavePointsOff(benchmark::State& state) { runLoopStatements(state, false); }
 BENCHMARK(BM_RunLoopSimpleStatements)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopSavePointsOff)->Unit(benchmark::kMillisecond);
 
 void BM_LabelScan5MB(benchmark::State& state) {
   auto platform = platform::createHeadlessPlatform({});
@@ -55,7 +53,7 @@ void BM_LabelScan5MB(benchmark::State& state) {
     ++n;
   }
   Engine e(*platform, EngineOptions{});
-  loadText(e, script);
+  loadBenchScript(e, script);
   for (auto _ : state) {
     scanLabels(e);
     benchmark::DoNotOptimize(e.labels.labels.size());

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tesmark {
@@ -30,6 +32,10 @@ enum class SystemAction : int {
   Lookback = 0, WindowErase = 1, Load = 2, Save = 3, Reset = 4, Skip = 5,
   SaveDialog = 6, LoadDialog = 7, Lookback2 = 8, ResetDialog = 9,
 };
+
+// The action a word of `rmenu` or of `systemcall` names; nullopt when that command has no such word.
+enum class ActionWords { Rmenu, Systemcall };
+std::optional<SystemAction> systemActionOfWord(std::string_view word, ActionWords of);
 
 struct RightClickItem {
   std::string text;  // Shift-JIS

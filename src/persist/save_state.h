@@ -64,24 +64,17 @@ struct SaveState {
 };
 
 // ---- Marks: called where saved state changes ----
-inline void noteNumericWrite(SaveState& s, int n) {
-  SnapshotMarks& m = s.marks;
+// Adds local variable `n` to a list of marks, or marks every variable when the list is full.
+inline void noteVariable(SnapshotMarks& m, std::array<uint8_t, kMarkedVariables>& list, uint8_t& count, int n) {
   if (static_cast<unsigned>(n) >= static_cast<unsigned>(kLocalVariables)) return;
-  if (m.numericCount < kMarkedVariables) {
-    m.numeric[m.numericCount++] = static_cast<uint8_t>(n);
+  if (count < kMarkedVariables) {
+    list[count++] = static_cast<uint8_t>(n);
   } else {
     m.parts |= saved::kVariables;
   }
 }
-inline void noteStringWrite(SaveState& s, int n) {
-  SnapshotMarks& m = s.marks;
-  if (static_cast<unsigned>(n) >= static_cast<unsigned>(kLocalVariables)) return;
-  if (m.stringCount < kMarkedVariables) {
-    m.string[m.stringCount++] = static_cast<uint8_t>(n);
-  } else {
-    m.parts |= saved::kVariables;
-  }
-}
+inline void noteNumericWrite(SaveState& s, int n) { noteVariable(s.marks, s.marks.numeric, s.marks.numericCount, n); }
+inline void noteStringWrite(SaveState& s, int n) { noteVariable(s.marks, s.marks.string, s.marks.stringCount, n); }
 inline void noteSavedParts(SaveState& s, uint32_t parts) { s.marks.parts |= parts; }
 
 // Brings the snapshot up to the state now, at script position `position` (the marked parts).

@@ -31,10 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 
 
-std::string fileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 SaveImage readImage(const std::string& bytes, size_t arrayElements = 0) {
   SaveImage m;
