@@ -66,6 +66,8 @@ const CommandEntry kCommands[] = {
 
 std::span<const CommandEntry> channelCommands() { return kCommands; }
 
+// ---- Compressed music ----
+
 void startCompressedMusic(Engine& e, std::string_view name, bool loop, bool saved) {
   CompressedMusic& m = e.sound->music;
   m.saved = saved;
@@ -80,7 +82,6 @@ void startCompressedMusic(Engine& e, std::string_view name, bool loop, bool save
   m.file = std::move(file);
   m.loops = loop;
 }
-
 
 void openSoundDevice(Engine& e) {
   if (e.sound->channels.created) return;

@@ -133,7 +133,7 @@ const CommandEntry kCommands[] = {
 
 std::span<const CommandEntry> musicCommands() { return kCommands; }
 
-// ---- The wave player ----
+// ---- MIDI ----
 
 void startMidi(Engine& e, std::string_view name, bool loop) {
   MusicPlayerState& p = e.sound->player;
@@ -149,6 +149,7 @@ void startMidi(Engine& e, std::string_view name, bool loop) {
   p.midiLoops = loop;
 }
 
+// ---- The wave player ----
 
 void startWave(Engine& e, std::string_view name, bool loop) {
   MusicPlayerState& p = e.sound->player;

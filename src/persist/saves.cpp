@@ -14,13 +14,11 @@
 #include "engine/errors.h"
 #include "graphics/effects.h"
 #include "graphics/image_loader.h"
+#include "interaction/interaction_settings.h"
 #include "persist/game_data.h"
 #include "persist/save_image.h"
 #include "persist/save_state.h"
-#include "persist/persist_settings.h"
-#include "interaction/interaction_settings.h"
 #include "persist/serializer.h"
-#include "persist/snapshot.h"
 #include "text/lookback.h"
 #include "text/message_window.h"
 
@@ -522,7 +520,6 @@ void loadSaveBytes(Engine& e, std::string_view bytes) {
   e.sound->music.saved = m.sound.musicSaved != 0;
   applyBarsAndNumbers(e, m);
   // 4: the lookback text and the position.
-  std::memset(lb.text.data(), ' ', kLookbackSize);
   std::memcpy(lb.text.data(), m.lookbackText.data(), std::min<size_t>(m.lookbackText.size(), kLookbackSize));
   lb.length = std::clamp<int32_t>(m.lookbackLength, 0, kLookbackSize);
   e.script.position = *position;
