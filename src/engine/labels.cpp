@@ -1,5 +1,7 @@
 #include "engine/labels.h"
 
+#include <cstring>
+
 #include "engine/engine.h"
 #include "engine/errors.h"
 #include "engine/readers.h"
@@ -32,7 +34,8 @@ void scanLabels(Engine& e) {
       e.labels.labels.push_back(Label{pos, std::move(name), logged});
       continue;
     }
-    while (b[pos] != '\n' && b[pos] != 0) ++pos;
+    // The rest of the line, up to its line feed or the end of the script.
+    pos = static_cast<int>(reinterpret_cast<const uint8_t*>(strchrnul(reinterpret_cast<const char*>(b + pos), '\n')) - b);
   }
 }
 

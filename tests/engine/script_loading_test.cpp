@@ -44,6 +44,44 @@ TEST(ScriptLoading, TextModeReadingOfCrLfAndEndOfFileByte) {
   EXPECT_EQ(0, std::memcmp(a.engine->script.data(), b.engine->script.data(), a.engine->script.length));
 }
 
+// The text-mode rules byte by byte, as one reading loop states them.
+std::string textModeByHand(const std::string& raw) {
+  std::string out;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == 0x1A) break;
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    out += raw[i];
+  }
+  return out;
+}
+
+// The loader reads files in pieces: a CR LF, a lone CR or a CR before 0x1A that falls on the
+// boundary between two pieces reads as it does inside one.
+TEST(ScriptLoading, TextModeHoldsAcrossReadPieces) {
+  const std::string head = "*define\ngame\n*start\nend\n;";
+  struct {
+    const char* name;
+    std::string tail;
+  } cases[] = {{"CrLf", "\r\nmore\r\n"}, {"LoneCr", "\rx\r"}, {"CrThenEnd", "\r\x1A\r\n"},
+               {"CrAtTheEnd", "\r"}, {"CrCrLf", "\r\r\n\r"}};
+  for (auto& c : cases) {
+    for (size_t boundary : {size_t{1} << 16, size_t{2} << 16}) {
+      for (int shift : {-2, -1, 0}) {
+        std::string raw = head + std::string(boundary + shift - head.size() - 1, 'a') + c.tail;
+        GameFolder game;
+        game.write("0.txt", raw, true);
+        RunResult r = runGame(game);
+        ASSERT_EQ(r.status, 0) << c.name << r.errorReport;
+        const std::string expected = textModeByHand(raw) + "\n";
+        const ScriptState& s = r.engine->script;
+        ASSERT_EQ(static_cast<size_t>(s.length), expected.size()) << c.name << " " << shift;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.data()), s.length), expected) << c.name;
+        EXPECT_EQ(textModeBytes(raw) + "\n", expected) << c.name;
+      }
+    }
+  }
+}
+
 TEST(ScriptLoading, SourcePrecedence) {
   const uint8_t* key = &kScrambleKey;
   std::string plain = scramble("*define\ngame\n*start\nmov %0,2\nend\n", key, 1);
