@@ -27,13 +27,26 @@ constexpr int kW = 800, kH = 600;
 constexpr size_t kScreenBytes = static_cast<size_t>(kW) * kH * 3;
 
 // A platform whose clock moves only by sleeps and that presents nothing: the engine's own work.
-class BenchPlatform final : public platform::Platform {
+class BenchPlatform final : public platform::Platform,
+                            public platform::Clock,
+                            public platform::Input,
+                            public platform::Window,
+                            public platform::Dialogs,
+                            public platform::System {
  public:
-  uint32_t ticks() override { return clock; }
-  void sleep(uint32_t ms) override { clock += ms; }
+  platform::Clock& clock() override { return *this; }
+  platform::Input& input() override { return *this; }
+  platform::Window& window() override { return *this; }
+  platform::Dialogs& dialogs() override { return *this; }
+  platform::System& system() override { return *this; }
+
+  uint32_t ticks() override { return now; }
+  void sleep(uint32_t ms) override { now += ms; }
   void waitMessage(std::optional<uint32_t> deadline) override {
-    if (deadline) clock = *deadline;
+    if (deadline) now = *deadline;
   }
+  void waitRealTime(uint32_t) override { throw platform::NotImplemented("BenchPlatform::waitRealTime"); }
+  platform::TimeOfDay timeOfDay() override { return platform::utcTimeOfDay(now / 1000); }
   bool peekMessage(platform::Message&, bool) override { return false; }
   void postMessage(const platform::Message&) override {}
   void discardMessages(std::initializer_list<uint32_t>) override {}
@@ -54,19 +67,35 @@ class BenchPlatform final : public platform::Platform {
   }
   void setCaption(const std::string&) override {}
   void setFullScreen(bool) override {}
-  bool saveWindowPicture(const std::string&) override { return false; }
+  bool saveWindowPicture(const std::string&) override {
+    throw platform::NotImplemented("BenchPlatform::saveWindowPicture");
+  }
   bool fullScreen() const override { return false; }
   platform::Answer messageBox(const std::string&, const std::string&, platform::MessageBoxKind,
                               platform::MessageBoxIcon) override {
     return platform::Answer::Ok;
   }
-  bool openWithDesktop(const std::string&) override { return false; }
-  bool startProcess(const std::string&, bool) override { return false; }
+  std::optional<std::string> inputText(const std::string&, const std::string&) override {
+    throw platform::NotImplemented("BenchPlatform::inputText");
+  }
+  void setMenuBar(const std::vector<platform::MenuItem>&) override {
+    throw platform::NotImplemented("BenchPlatform::setMenuBar");
+  }
+  void checkMenuItem(int, bool) override { throw platform::NotImplemented("BenchPlatform::checkMenuItem"); }
+  bool openWithDesktop(const std::string&) override {
+    throw platform::NotImplemented("BenchPlatform::openWithDesktop");
+  }
+  bool startProcess(const std::string&, bool) override {
+    throw platform::NotImplemented("BenchPlatform::startProcess");
+  }
   bool childRunning() override { return false; }
-  void* loadModule(const std::string&) override { return nullptr; }
-  void* moduleSymbol(void*, const char*) override { return nullptr; }
-  void unloadModule(void*) override {}
-  uint32_t clock = 0;
+  void* loadModule(const std::string&) override { throw platform::NotImplemented("BenchPlatform::loadModule"); }
+  void* moduleSymbol(void*, const char*) override {
+    throw platform::NotImplemented("BenchPlatform::moduleSymbol");
+  }
+  void unloadModule(void*) override { throw platform::NotImplemented("BenchPlatform::unloadModule"); }
+  std::string registryFile() override { throw platform::NotImplemented("BenchPlatform::registryFile"); }
+  uint32_t now = 0;
   int presents = 0;
   std::vector<uint8_t> window;
 };

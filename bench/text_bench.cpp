@@ -49,7 +49,7 @@ struct Typist {
   Typist() {
     e.screenWidth = 800;
     e.screenHeight = 600;
-    platform.setScreenSize(800, 600);
+    platform.window().setScreenSize(800, 600);
     createScreen(e);
     resetTextCycleSettings(e);
     resetTextStartState(e);

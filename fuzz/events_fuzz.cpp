@@ -18,14 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::erase_if(events, [](const HeadlessEvent& e) { return e.kind == HeadlessEventKind::Shot; });
   HeadlessPlatform platform(std::move(events), 1u << 31);
-  platform.setTimer(1, 100000000);
+  platform.input().setTimer(1, 100000000);
   try {
     for (;;) {
       Message m;
-      while (platform.peekMessage(m, true)) {
+      while (platform.input().peekMessage(m, true)) {
       }
-      platform.inputText("", "");
-      platform.waitMessage(std::nullopt);
+      platform.dialogs().inputText("", "");
+      platform.clock().waitMessage(std::nullopt);
     }
   } catch (const RunStopped&) {
   }

@@ -15,10 +15,3 @@ std::optional<std::string> findIniValue(std::string_view text, std::string_view 
 std::optional<std::string> readWholeFile(const std::string& path);
 
 }  // namespace tesmark
-
-namespace tesmark {
-// The per-user registry file that `getreg` reads: $TESMARK_REGISTRY, else
-// $XDG_CONFIG_HOME/tesmark/registry.ini, else ~/.config/tesmark/registry.ini. UTF-8 INI text
-// whose section names are key paths ("[Software\Maker\Game]") and whose keys are value names.
-std::string registryFilePath();
-}  // namespace tesmark

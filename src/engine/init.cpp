@@ -45,7 +45,7 @@ Engine::Engine(platform::Platform& p, EngineOptions o) : platform(p), options(st
 
 void runInitialisationCycle(Engine& e) {
   resetCycleSettings(e);
-  e.random.seed(e.platform.ticks());
+  e.random.seed(e.platform.clock().ticks());
   stopAllSound(e, true);
   loadScript(e);
   createScreen(e);
@@ -56,9 +56,9 @@ void runInitialisationCycle(Engine& e) {
   runLoop(e, true);
   loadLogs(e);
   finishCycleSetup(e);
-  e.platform.showWindow();
-  e.platform.sleep(500);
-  e.platform.setTimer(1, 100);
+  e.platform.window().showWindow();
+  e.platform.clock().sleep(500);
+  e.platform.input().setTimer(1, 100);
 }
 
 void engineMain(Engine& e) {
@@ -68,7 +68,7 @@ void engineMain(Engine& e) {
     runInitialisationCycle(e);
     while (!e.run.defineResetFlag) {
       enterStartState(e);
-      e.platform.sleep(5);
+      e.platform.clock().sleep(5);
       runLoop(e, false);
     }
     e.script.buffer.reset();

@@ -61,7 +61,7 @@ void updateDebugCaption(Engine& e) {
     ScriptLocation loc = scriptLocation(e, e.script.position);
     caption = "(DebugMode) " + std::to_string(loc.file) + ".txt line:" + std::to_string(loc.line);
   }
-  e.platform.setCaption(caption);
+  e.platform.window().setCaption(caption);
 }
 
 // Assembles the text line at the script position and hands it to the text display.

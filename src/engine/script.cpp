@@ -174,7 +174,7 @@ void loadScript(Engine& e) {
     e.screenWidth = 800;
     e.screenHeight = 600;
   }
-  e.platform.setScreenSize(e.screenWidth, e.screenHeight);
+  e.platform.window().setScreenSize(e.screenWidth, e.screenHeight);
 }
 
 }  // namespace tesmark

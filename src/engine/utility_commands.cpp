@@ -1,7 +1,5 @@
 // Date and time, registry and INI values, and the commands that reach outside the engine:
 // caption, message box, desktop open, program start, file creation and removal.
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -29,23 +27,16 @@ void storeTriple(Engine& e, std::string_view first, std::string_view other, int 
   e.vars.num[v3] = c;
 }
 
-std::tm localNow() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return tm;
-}
-
 void dateCommand(Engine& e) {
-  std::tm tm = localNow();
-  storeTriple(e, "dateの第一引数は数字変数です。", "dateの第ニ引数は数字変数です。", tm.tm_year % 100,
-              tm.tm_mon + 1, tm.tm_mday);
+  const platform::TimeOfDay now = e.platform.clock().timeOfDay();
+  storeTriple(e, "dateの第一引数は数字変数です。", "dateの第ニ引数は数字変数です。", now.year % 100, now.month,
+              now.day);
 }
 
 void timeCommand(Engine& e) {
-  std::tm tm = localNow();
-  storeTriple(e, "timeの第一引数は数字変数です。", "timeの第ニ引数は数字変数です。", tm.tm_hour, tm.tm_min,
-              tm.tm_sec);
+  const platform::TimeOfDay now = e.platform.clock().timeOfDay();
+  storeTriple(e, "timeの第一引数は数字変数です。", "timeの第ニ引数は数字変数です。", now.hour, now.minute,
+              now.second);
 }
 
 void getversionCommand(Engine& e) {
@@ -61,7 +52,7 @@ void getregCommand(Engine& e) {
   expectComma(e);
   std::string value = readString(e);
   e.vars.str[n].clear();
-  auto text = readWholeFile(registryFilePath());
+  auto text = readWholeFile(e.platform.system().registryFile());
   if (!text) return;
   auto found = findIniValue(*text, platform::sjisToUtf8(key), platform::sjisToUtf8(value));
   if (!found) return;
@@ -91,23 +82,23 @@ void getiniCommand(Engine& e) {
 
 void captionCommand(Engine& e) {
   e.caption = readString(e);
-  e.platform.setCaption(platform::sjisToUtf8(e.caption));
+  e.platform.window().setCaption(platform::sjisToUtf8(e.caption));
 }
 
 void mesboxCommand(Engine& e) {
   std::string text = readString(e);
   expectComma(e);
   std::string title = readString(e);
-  e.platform.setTimer(1, 0);
-  e.platform.messageBox(platform::sjisToUtf8(title), platform::sjisToUtf8(text), platform::MessageBoxKind::Ok,
+  e.platform.input().setTimer(1, 0);
+  e.platform.dialogs().messageBox(platform::sjisToUtf8(title), platform::sjisToUtf8(text), platform::MessageBoxKind::Ok,
                         platform::MessageBoxIcon::None);
-  e.platform.setTimer(1, 100);
+  e.platform.input().setTimer(1, 100);
 }
 
 void shellCommand(Engine& e) {
   std::string target = readString(e);
   auto local = findGameFile(e.options.gameDir, target);
-  e.platform.openWithDesktop(local ? local->string() : platform::sjisToUtf8(target));
+  e.platform.system().openWithDesktop(local ? local->string() : platform::sjisToUtf8(target));
 }
 
 void winexecCommand(Engine& e) {
@@ -115,17 +106,17 @@ void winexecCommand(Engine& e) {
   expectComma(e);
   int32_t wait = readNumber(e);
   stopSoundForExec(e);
-  e.platform.startProcess(platform::sjisToUtf8(commandLine), e.platform.fullScreen());
+  e.platform.system().startProcess(platform::sjisToUtf8(commandLine), e.platform.window().fullScreen());
   if (wait == 0) return;
   // Only the started program's signals end this wait: 0x40A continues, 0x414 ends the engine.
   for (;;) {
     pumpOneMessage(e);
     if (e.input.lastMessage == platform::kMsgExecRelease) return;
     if (e.input.lastMessage == platform::kMsgExecQuit) throw platform::RunStopped(0);
-    if (e.platform.childRunning()) {
-      e.platform.waitRealTime(10);
+    if (e.platform.system().childRunning()) {
+      e.platform.clock().waitRealTime(10);
     } else {
-      e.platform.waitMessage(std::nullopt);
+      e.platform.clock().waitMessage(std::nullopt);
     }
   }
 }
@@ -158,19 +149,6 @@ const CommandSpec kCommands[] = {
 };
 
 }  // namespace
-
-std::string registryFilePath() {
-  if (const char* explicitPath = std::getenv("TESMARK_REGISTRY")) return explicitPath;
-  std::string base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME")) {
-    base = std::string(home) + "/.config";
-  } else {
-    base = ".";
-  }
-  return base + "/tesmark/registry.ini";
-}
 
 std::span<const CommandSpec> utilityCommands() { return kCommands; }
 

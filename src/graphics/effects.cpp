@@ -159,7 +159,7 @@ struct EffectRun {
     right = width - 1;
     bottom = height - 1;
   }
-  void present(const Surface& s) { e.platform.present(s.view(), {left, top, right + 1, bottom + 1}); }
+  void present(const Surface& s) { e.platform.window().present(s.view(), {left, top, right + 1, bottom + 1}); }
   // workSurface as a copy of what the window shows in the rectangle.
   void mirrorWindow() { work().copyFrom(left, top, w(), h(), screen(), left, top); }
 };
@@ -168,11 +168,11 @@ struct EffectRun {
 class FramePacer {
  public:
   FramePacer(Engine& e, int64_t frameMs) : e_(e), frame_(frameMs) {}
-  void startFrame() { start_ = e_.platform.ticks(); }
+  void startFrame() { start_ = e_.platform.clock().ticks(); }
   void endFrame() {
     pumpOneMessage(e_);
-    const int64_t elapsed = e_.platform.ticks() - start_;
-    if (elapsed < frame_) e_.platform.sleep(static_cast<uint32_t>(frame_ - elapsed));
+    const int64_t elapsed = e_.platform.clock().ticks() - start_;
+    if (elapsed < frame_) e_.platform.clock().sleep(static_cast<uint32_t>(frame_ - elapsed));
   }
 
  private:
@@ -188,16 +188,16 @@ class FramePacer {
 class LevelPacer {
  public:
   LevelPacer(Engine& e, int duration, int rate, int last)
-      : e_(e), duration_(duration), rate_(rate), last_(last), start_(e.platform.ticks()) {}
+      : e_(e), duration_(duration), rate_(rate), last_(last), start_(e.platform.clock().ticks()) {}
   int next(int level) {
     if (duration_ <= 0) return last_;
-    int64_t reached = reachedBy(e_.platform.ticks());
+    int64_t reached = reachedBy(e_.platform.clock().ticks());
     if (reached <= level) {
       // The moment the level passes `level`: (elapsed * rate) / duration >= level.
       const int64_t due = (static_cast<int64_t>(level) * duration_ + rate_ - 1) / rate_;
-      const int64_t rest = due - static_cast<int64_t>(e_.platform.ticks() - start_);
-      if (rest > 0) e_.platform.sleep(static_cast<uint32_t>(rest));
-      reached = std::max<int64_t>(level + 1, reachedBy(e_.platform.ticks()));
+      const int64_t rest = due - static_cast<int64_t>(e_.platform.clock().ticks() - start_);
+      if (rest > 0) e_.platform.clock().sleep(static_cast<uint32_t>(rest));
+      reached = std::max<int64_t>(level + 1, reachedBy(e_.platform.clock().ticks()));
     }
     return static_cast<int>(std::min<int64_t>(reached, last_));
   }
@@ -398,16 +398,16 @@ void mosaicIn(EffectRun& r) {
 void hold(EffectRun& r) {
   const int64_t frame = r.duration / 10;
   for (int f = 0; f < 10; ++f) {
-    const uint32_t start = r.e.platform.ticks();
+    const uint32_t start = r.e.platform.clock().ticks();
     int served = 0;
     while (served < r.height && pumpOneMessage(r.e)) ++served;
     r.present(r.screen());
-    const int64_t elapsed = r.e.platform.ticks() - start;
-    if (elapsed < frame) r.e.platform.sleep(static_cast<uint32_t>(frame - elapsed));
+    const int64_t elapsed = r.e.platform.clock().ticks() - start;
+    if (elapsed < frame) r.e.platform.clock().sleep(static_cast<uint32_t>(frame - elapsed));
   }
 }
 
-void sleepBlank(Engine& e) { e.platform.sleep(static_cast<uint32_t>(std::max(e.effects.blank, 0))); }
+void sleepBlank(Engine& e) { e.platform.clock().sleep(static_cast<uint32_t>(std::max(e.effects.blank, 0))); }
 
 }  // namespace
 

@@ -24,7 +24,7 @@ uint64_t glyphKey(size_t fontIndex, std::string_view charSjis) {
 GlyphRasterizer platformRasterizer(platform::Platform& platform) {
   return [&platform](std::string_view face, int width, int height, bool heavy,
                      std::string_view chars) {
-    return platform.renderGlyph(face, width, height, heavy, chars);
+    return platform.glyphs().renderGlyph(face, width, height, heavy, chars);
   };
 }
 

@@ -293,7 +293,7 @@ void load(Engine& e, Surface& s, std::string_view fullTag) {
   s.cellWaits = parsed.cellWaits;
   s.loopMode = parsed.loopMode;
   s.cell = 0;
-  s.lastAdvance = e.platform.ticks();
+  s.lastAdvance = e.platform.clock().ticks();
 
   if (parsed.textPicture) {
     makeTextPicture(e, s, parsed);

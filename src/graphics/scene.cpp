@@ -232,7 +232,7 @@ void resetScene(Engine& e) {
   sc.dirty = {0, 0, 0, 0};
   s.sceneSurface.fillRect(0, 0, e.screenWidth, e.screenHeight, 0);
   s.screenSurface.fillRect(0, 0, e.screenWidth, e.screenHeight, 0);
-  e.platform.present(s.screenSurface.view(), {0, 0, e.screenWidth, e.screenHeight});
+  e.platform.window().present(s.screenSurface.view(), {0, 0, e.screenWidth, e.screenHeight});
 }
 
 }  // namespace tesmark

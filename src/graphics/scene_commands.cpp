@@ -228,7 +228,7 @@ void cellCommand(Engine& e) {
   const int c = readNumber(e);
   Surface& s = e.surfaces.spriteSurface[n];
   s.cell = c;
-  s.lastAdvance = e.platform.ticks();
+  s.lastAdvance = e.platform.clock().ticks();
   if (e.scene.sprites[n].visible) addSpriteRect(e, n);
 }
 

@@ -58,7 +58,7 @@ bool advance(Surface& s, uint32_t now) {
 // Whether a message other than a timer tick waits: the tick gives way to input.
 bool inputWaiting(Engine& e) {
   platform::Message m;
-  return e.platform.peekMessage(m, false) && m.id != platform::kMsgTimer;
+  return e.platform.input().peekMessage(m, false) && m.id != platform::kMsgTimer;
 }
 
 // Calls f(surface, x, y) for each picture the tick animates: visible sprites, then the
@@ -86,7 +86,7 @@ Surface* spriteSurface(Engine& e, int sprite) {
 }  // namespace
 
 void animationTick(Engine& e) {
-  const uint32_t now = e.platform.ticks();
+  const uint32_t now = e.platform.clock().ticks();
   bool changed = false;
   forEachAnimated(e, [&](Surface& s, int x, int y) {
     if (inputWaiting(e)) return false;
@@ -103,7 +103,7 @@ void animationTick(Engine& e) {
 }
 
 std::optional<uint32_t> nextAnimationDeadline(Engine& e) {
-  const uint32_t now = e.platform.ticks();
+  const uint32_t now = e.platform.clock().ticks();
   std::optional<uint32_t> earliest;
   forEachAnimated(e, [&](Surface& s, int, int) {
     const std::optional<uint32_t> wait = cellWaitOf(s);

@@ -13,7 +13,7 @@ constexpr int64_t kVirtualKeyReturn = 0x0D;
 
 bool pumpOneMessage(Engine& e) {
   platform::Message m;
-  if (!e.platform.peekMessage(m, true)) return false;
+  if (!e.platform.input().peekMessage(m, true)) return false;
   // The accelerator table has one entry: Alt+Enter chooses the full-screen toggle, and the
   // key itself goes no further.
   if (m.id == platform::kMsgKeyDown && m.wParam == kVirtualKeyReturn && keyHeld(e, platform::Key::Alt)) {
@@ -23,7 +23,7 @@ bool pumpOneMessage(Engine& e) {
   return true;
 }
 
-bool keyHeld(Engine& e, platform::Key key) { return e.platform.keyHeld(key); }
+bool keyHeld(Engine& e, platform::Key key) { return e.platform.input().keyHeld(key); }
 
 bool ctrlSkipHeld(Engine& e) {
   if (!keyHeld(e, platform::Key::Ctrl)) return false;
@@ -31,16 +31,16 @@ bool ctrlSkipHeld(Engine& e) {
 }
 
 void drainClickMessages(Engine& e) {
-  e.platform.discardMessages({platform::kMsgLButtonUp, platform::kMsgChar});
+  e.platform.input().discardMessages({platform::kMsgLButtonUp, platform::kMsgChar});
 }
 
 void waitForNextPass(Engine& e, std::optional<uint32_t> deadline) {
   std::optional<uint32_t> wake = nextAnimationDeadline(e);
   // A cell already due is the tick's to serve; a loop that does not tick (the lookback, the
   // Esc release) must not wake for it again and again without the clock moving.
-  if (wake && timeReached(e.platform.ticks(), *wake)) wake.reset();
+  if (wake && timeReached(e.platform.clock().ticks(), *wake)) wake.reset();
   if (deadline && (!wake || timeReached(*wake, *deadline))) wake = deadline;
-  e.platform.waitMessage(wake);
+  e.platform.clock().waitMessage(wake);
 }
 
 }  // namespace tesmark

@@ -76,7 +76,7 @@ void timertrapCommand(Engine& e) {
     const int32_t ms = readNumber(e);
     t.watchedTrap = WatchedTrap::Timer;
     t.timerTrapState = TrapState::Active;
-    t.timerTrapDeadline = e.platform.ticks() + static_cast<uint32_t>(ms);
+    t.timerTrapDeadline = e.platform.clock().ticks() + static_cast<uint32_t>(ms);
     return;
   }
   if (!applyTrapWord(e, t.timerTrapLabel, t.timerTrapState)) {
@@ -100,7 +100,7 @@ std::span<const CommandSpec> trapCommands() { return kCommands; }
 void checkTraps(Engine& e) {
   Traps& t = e.traps;
   if (t.watchedTrap == WatchedTrap::Timer) {
-    if (!t.timerTrapLabel.empty() && timeReached(e.platform.ticks(), t.timerTrapDeadline)) {
+    if (!t.timerTrapLabel.empty() && timeReached(e.platform.clock().ticks(), t.timerTrapDeadline)) {
       fire(e, t.timerTrapLabel, t.timerTrapState);
     }
     return;
@@ -110,7 +110,7 @@ void checkTraps(Engine& e) {
   // A release still queued fires the trap without being dispatched; it clears the latches only
   // when the trap is stopped.
   platform::Message release;
-  if (e.platform.takeMessage(platform::kMsgLButtonUp, release)) {
+  if (e.platform.input().takeMessage(platform::kMsgLButtonUp, release)) {
     if (t.clickTrapState == TrapState::Stopped) clearLatches(in);
     fire(e, t.clickTrapLabel, t.clickTrapState);
     return;

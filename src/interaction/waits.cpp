@@ -16,7 +16,7 @@ void timedWait(Engine& e, uint32_t ms, bool skippable) {
   // Deadlines compare within half the clock's range; no script can ask for more.
   ms = std::min(ms, 0x7FFFFFFFu);
   drainClickMessages(e);
-  const uint32_t start = e.platform.ticks();
+  const uint32_t start = e.platform.clock().ticks();
   for (;;) {
     if (pumpOneMessage(e)) {
       if (e.input.lastMessage == platform::kMsgLButtonUp) {
@@ -28,7 +28,7 @@ void timedWait(Engine& e, uint32_t ms, bool skippable) {
     }
     if (skippable && e.input.skipMode) return;
     animationTick(e);
-    if (e.platform.ticks() - start >= ms) return;
+    if (e.platform.clock().ticks() - start >= ms) return;
     waitForNextPass(e, start + ms);
   }
 }
@@ -87,12 +87,12 @@ void spwaitCommand(Engine& e) {
   setSpriteLastAdvance(e, n, 0);
 }
 
-void resettimerCommand(Engine& e) { e.timerBase = e.platform.ticks(); }
+void resettimerCommand(Engine& e) { e.timerBase = e.platform.clock().ticks(); }
 
 void waittimerCommand(Engine& e) {
   const uint32_t ms = readDuration(e);
   pumpOneMessage(e);
-  while (e.platform.ticks() - e.timerBase < ms) {
+  while (e.platform.clock().ticks() - e.timerBase < ms) {
     waitForNextPass(e, e.timerBase + ms);
     pumpOneMessage(e);
     animationTick(e);
@@ -101,7 +101,7 @@ void waittimerCommand(Engine& e) {
 
 void gettimerCommand(Engine& e) {
   const int var = numericTarget(e, "gettimerの引数は数字変数です。");
-  store(e, var, static_cast<int32_t>(e.platform.ticks() - e.timerBase));
+  store(e, var, static_cast<int32_t>(e.platform.clock().ticks() - e.timerBase));
 }
 
 void isdownCommand(Engine& e) {
@@ -114,7 +114,7 @@ void getmouseposCommand(Engine& e) {
   expectComma(e);
   const int yVar = numericTarget(e, "getmouseposの第ニ引数は数字変数です。");
   int x = 0, y = 0;
-  e.platform.pointerPosition(x, y);
+  e.platform.input().pointerPosition(x, y);
   e.vars.num[xVar] = x;
   e.vars.num[yVar] = y;
   e.vars.applyLimits();

@@ -323,13 +323,24 @@ std::vector<std::string> FontRenderer::fixedPitchFaces() {
   return impl_->fixedPitchFaces();
 }
 
-Glyph Platform::renderGlyph(std::string_view faceSjis, int width, int height, bool bold,
-                            std::string_view charSjis) {
-  return FontRenderer::shared().render(faceSjis, width, height, bold, charSjis);
-}
+namespace {
 
-std::vector<std::string> Platform::fixedPitchFaces() {
-  return FontRenderer::shared().fixedPitchFaces();
+class SharedGlyphs final : public Glyphs {
+ public:
+  Glyph renderGlyph(std::string_view faceSjis, int width, int height, bool bold,
+                    std::string_view charSjis) override {
+    return FontRenderer::shared().render(faceSjis, width, height, bold, charSjis);
+  }
+  std::vector<std::string> fixedPitchFaces() override {
+    return FontRenderer::shared().fixedPitchFaces();
+  }
+};
+
+}  // namespace
+
+Glyphs& sharedGlyphs() {
+  static SharedGlyphs glyphs;
+  return glyphs;
 }
 
 }  // namespace tesmark::platform

@@ -1,12 +1,11 @@
 #include "platform/platform.h"
 
-#include "platform/posix_services.h"
+#include <ctime>
+#include <vector>
 
 namespace tesmark::platform {
 
-void Platform::waitRealTime(uint32_t ms) { waitForExecSignal(ms); }
-
-bool Platform::takeMessage(uint32_t id, Message& out) {
+bool Input::takeMessage(uint32_t id, Message& out) {
   Message first;
   if (!peekMessage(first, false)) return false;
   if (first.id == id) return peekMessage(out, true);
@@ -22,6 +21,28 @@ bool Platform::takeMessage(uint32_t id, Message& out) {
   }
   for (const Message& m : rest) postMessage(m);
   return found;
+}
+
+namespace {
+
+TimeOfDay fromTm(const std::tm& tm) {
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_wday};
+}
+
+}  // namespace
+
+TimeOfDay utcTimeOfDay(int64_t secondsSinceEpoch) {
+  const std::time_t t = static_cast<std::time_t>(secondsSinceEpoch);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  return fromTm(tm);
+}
+
+TimeOfDay localTimeOfDay() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return fromTm(tm);
 }
 
 }  // namespace tesmark::platform

@@ -150,4 +150,17 @@ void unloadSharedModule(void* module) {
   if (module) dlclose(module);
 }
 
+std::string userRegistryFile() {
+  if (const char* explicitPath = std::getenv("TESMARK_REGISTRY")) return explicitPath;
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME")) {
+    base = std::string(home) + "/.config";
+  } else {
+    base = ".";
+  }
+  return base + "/tesmark/registry.ini";
+}
+
 }  // namespace tesmark::platform

@@ -24,6 +24,10 @@ bool startCommandLine(const std::string& commandLine);
 // Whether a program started by startCommandLine is still running (reaps finished ones).
 bool startedProgramRunning();
 
+// $TESMARK_REGISTRY, else tesmark/registry.ini in $XDG_CONFIG_HOME or ~/.config (in the current
+// folder when HOME is unset too).
+std::string userRegistryFile();
+
 void* loadSharedModule(const std::string& path);
 void* sharedModuleSymbol(void* module, const char* name);
 void unloadSharedModule(void* module);

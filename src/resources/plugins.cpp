@@ -14,19 +14,19 @@ void* findOrLoadPlugin(Engine& e, std::string_view path) {
   if (table.slots.size() >= kPluginSlots) return nullptr;
   PluginSlot slot{std::string(path), nullptr};
   if (auto file = findGameFile(e.options.gameDir, path)) {
-    slot.module = e.platform.loadModule(file->string());
+    slot.module = e.platform.system().loadModule(file->string());
   }
   table.slots.push_back(std::move(slot));
   return table.slots.back().module;
 }
 
 void* pluginSymbol(Engine& e, void* module, const char* name) {
-  return module ? e.platform.moduleSymbol(module, name) : nullptr;
+  return module ? e.platform.system().moduleSymbol(module, name) : nullptr;
 }
 
 void releasePlugins(Engine& e) {
   for (const PluginSlot& slot : e.resources.plugins.slots) {
-    if (slot.module) e.platform.unloadModule(slot.module);
+    if (slot.module) e.platform.system().unloadModule(slot.module);
   }
   e.resources.plugins.slots.clear();
 }

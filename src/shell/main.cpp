@@ -1,4 +1,5 @@
 // The `tesmark` command: runs a game folder in a window or headless.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,8 @@ constexpr const char* kUsage =
     "  --headless         no window, no sound device: a virtual clock and an events file\n"
     "  --events FILE      (headless) input to deliver: lines 'AT_MS EVENT [ARGS]'\n"
     "  --until-ms N       (headless) stop when the virtual clock reaches N ms (600000)\n"
+    "  --epoch SECONDS    (headless) the time of day at virtual 0, in seconds since\n"
+    "                     1970-01-01 00:00 UTC (946684800: 2000-01-01 00:00:00)\n"
     "  --screenshot FILE  when the run ends, write the window picture as a 24-bit BMP\n"
     "  --dump-state FILE  when the run ends, write variables, clock and position as JSON\n"
     "  --verbose          print each text line the script shows on standard output\n"
@@ -58,6 +61,7 @@ int main(int argc, char** argv) {
   tesmark::RunOutputs outputs;
   tesmark::EngineOptions engineOptions;
   std::string gameDir;
+  bool epochGiven = false;
 
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -76,7 +80,8 @@ int main(int argc, char** argv) {
       headless = true;
     } else if (arg == "--verbose") {
       engineOptions.verbose = true;
-    } else if (arg == "--events" || arg == "--until-ms" || arg == "--screenshot" || arg == "--dump-state") {
+    } else if (arg == "--events" || arg == "--until-ms" || arg == "--epoch" || arg == "--screenshot" ||
+               arg == "--dump-state") {
       const char* v = value(arg.c_str());
       if (!v) return usageError(arg + " needs a value");
       if (arg == "--events") {
@@ -86,6 +91,17 @@ int main(int argc, char** argv) {
         unsigned long long n = std::strtoull(v, &end, 10);
         if (!*v || *end || n > 0xFFFFFFFFull) return usageError("--until-ms needs a number of milliseconds");
         headlessOptions.untilMs = static_cast<uint32_t>(n);
+      } else if (arg == "--epoch") {
+        // Years 1 to 9999, so every time of day the engine reads is a calendar date.
+        constexpr long long kFirst = -62135596800LL, kLast = 253402300799LL;
+        char* end = nullptr;
+        errno = 0;
+        const long long n = std::strtoll(v, &end, 10);
+        if (!*v || *end || errno == ERANGE || n < kFirst || n > kLast) {
+          return usageError("--epoch needs a number of seconds since 1970-01-01 00:00 UTC");
+        }
+        headlessOptions.epochSeconds = n;
+        epochGiven = true;
       } else if (arg == "--screenshot") {
         outputs.screenshotFile = v;
       } else {
@@ -100,6 +116,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!headless && !headlessOptions.eventsFile.empty()) return usageError("--events needs --headless");
+  if (!headless && epochGiven) return usageError("--epoch needs --headless (a window runs on the local time)");
 
   std::error_code ec;
   engineOptions.gameDir = gameDir.empty() ? defaultGameDir(argv[0]) : std::filesystem::path(gameDir);

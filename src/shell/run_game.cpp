@@ -55,7 +55,7 @@ std::string dumpState(const Engine& e) {
     appendJsonString(out, platform::sjisToUtf8(e.vars.str[i]));
   }
   ScriptLocation loc = scriptLocation(e, e.script.position);
-  out += "}, \"clock_ms\": " + std::to_string(e.platform.ticks());
+  out += "}, \"clock_ms\": " + std::to_string(e.platform.clock().ticks());
   out += ", \"file\": " + std::to_string(loc.file) + ", \"line\": " + std::to_string(loc.line) + "}\n";
   return out;
 }
@@ -81,7 +81,7 @@ int runGame(platform::Platform& platform, const EngineOptions& options, const Ru
     std::cerr << title << "\n" << report << std::endl;
     if (outputs.showErrorBox) {
       try {
-        platform.messageBox(title, report, platform::MessageBoxKind::Ok, platform::MessageBoxIcon::None);
+        platform.dialogs().messageBox(title, report, platform::MessageBoxKind::Ok, platform::MessageBoxIcon::None);
       } catch (const platform::RunStopped&) {
       }
     }
@@ -90,6 +90,10 @@ int runGame(platform::Platform& platform, const EngineOptions& options, const Ru
     status = stop.exitStatus;
     // The clock limit interrupts the run as a kill would: nothing more is written.
     destroy = status != 3;
+  } catch (const platform::NotImplemented& missing) {
+    // A call the backend lacks ends the run as a fatal error, in order, rather than as an abort.
+    std::cerr << "tesmark: " << missing.what() << std::endl;
+    status = 1;
   }
   if (destroy) {
     try {
@@ -100,7 +104,7 @@ int runGame(platform::Platform& platform, const EngineOptions& options, const Ru
     } catch (const platform::RunStopped&) {
     }
   }
-  if (!outputs.screenshotFile.empty() && !platform.saveWindowPicture(outputs.screenshotFile)) {
+  if (!outputs.screenshotFile.empty() && !platform.window().saveWindowPicture(outputs.screenshotFile)) {
     std::cerr << "tesmark: cannot write " << outputs.screenshotFile << std::endl;
   }
   if (!outputs.dumpStateFile.empty() && !platform::writeFileWhole(outputs.dumpStateFile, dumpState(e))) {

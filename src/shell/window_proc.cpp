@@ -37,7 +37,7 @@ void recordCharacter(Engine& e, const platform::Message& m) {
   in.skipMode = false;
   in.pointerX = static_cast<int32_t>(m.wParam);
   if (m.wParam == 'n') {
-    e.platform.postMessage(platform::Message{platform::kMsgCommand, kCommandSkip});
+    e.platform.input().postMessage(platform::Message{platform::kMsgCommand, kCommandSkip});
   } else if (m.wParam == ' ' || m.wParam == '\r') {
     in.leftClicked = true;
   }
@@ -46,21 +46,21 @@ void recordCharacter(Engine& e, const platform::Message& m) {
 void menuCommand(Engine& e, int id) {
   switch (id) {
     case kCommandExit:
-      e.platform.postMessage(platform::Message{platform::kMsgClose});
+      e.platform.input().postMessage(platform::Message{platform::kMsgClose});
       break;
     case kCommandFullScreen:
-      e.platform.setFullScreen(true);
+      e.platform.window().setFullScreen(true);
       break;
     case kCommandWindow:
-      e.platform.setFullScreen(false);
+      e.platform.window().setFullScreen(false);
       break;
     case kCommandSkip:
       if (skipAllowed(e)) e.input.skipMode = true;
       break;
     case kCommandToggleFullScreen:
       if (e.caption.starts_with("ZEBU")) break;
-      e.platform.postMessage(platform::Message{platform::kMsgCommand,
-                                               e.platform.fullScreen() ? kCommandWindow : kCommandFullScreen});
+      e.platform.input().postMessage(platform::Message{platform::kMsgCommand,
+                                               e.platform.window().fullScreen() ? kCommandWindow : kCommandFullScreen});
       break;
     default:
       break;
@@ -70,11 +70,11 @@ void menuCommand(Engine& e, int id) {
 }  // namespace
 
 void closeRequested(Engine& e) {
-  e.platform.setTimer(1, 0);
-  platform::Answer a = e.platform.messageBox("終了確認", "終了しますか？", platform::MessageBoxKind::YesNo,
+  e.platform.input().setTimer(1, 0);
+  platform::Answer a = e.platform.dialogs().messageBox("終了確認", "終了しますか？", platform::MessageBoxKind::YesNo,
                                              platform::MessageBoxIcon::Question);
   if (a != platform::Answer::Yes) {
-    e.platform.setTimer(1, 100);
+    e.platform.input().setTimer(1, 100);
     return;
   }
   e.input.autoMode = false;

@@ -44,7 +44,7 @@ class CursorView {
     backup.createPicture(w_ + 1, h_ + 1);
     backup.copyFrom(0, 0, w_ + 1, h_ + 1, e.surfaces.screenSurface, x_, y_);
     draw();
-    pic.lastAdvance = e.platform.ticks();
+    pic.lastAdvance = e.platform.clock().ticks();
   }
 
   // The moment of the next cell, when the picture has cells to step through.
@@ -102,7 +102,7 @@ class CursorView {
   void present() {
     platform::Rect r{std::max(x_, 0), std::max(y_, 0), std::min(x_ + w_ + 1, e_.screenWidth),
                      std::min(y_ + h_ + 1, e_.screenHeight)};
-    if (!r.empty()) e_.platform.present(e_.surfaces.screenSurface.view(), r);
+    if (!r.empty()) e_.platform.window().present(e_.surfaces.screenSurface.view(), r);
   }
 
   Engine& e_;
@@ -138,7 +138,7 @@ ClickWaitEnd clickWait(Engine& e, int kind, bool rightClickMenu) {
   in.leftClicked = false;
   in.rightClicked = false;
   CursorView cursor(e, kind);
-  const uint32_t start = e.platform.ticks();
+  const uint32_t start = e.platform.clock().ticks();
   bool globalWritten = false;
   auto finish = [&] {
     if (!in.skipMode) {
@@ -156,7 +156,7 @@ ClickWaitEnd clickWait(Engine& e, int kind, bool rightClickMenu) {
   };
   for (;;) {
     if (e.run.resetRequested) return interrupted();
-    uint32_t now = e.platform.ticks();
+    uint32_t now = e.platform.clock().ticks();
     if (!globalWritten && now - start > kGlobalWriteAfterMs) {
       globalWritten = true;
       writeGlobalData(e);
@@ -203,7 +203,7 @@ ClickWaitEnd clickWait(Engine& e, int kind, bool rightClickMenu) {
     }
     if (pumped && in.lastMessage == platform::kMsgMouseWheel && in.pointerX > 0) showLookback(e);
     animationTick(e);
-    now = e.platform.ticks();
+    now = e.platform.clock().ticks();
     cursor.tick(now);
     if (std::optional<uint32_t> next = cursor.nextAdvance()) earliest(wake, *next, now);
     if (!globalWritten) earliest(wake, start + kGlobalWriteAfterMs + 1, now);
@@ -213,7 +213,7 @@ ClickWaitEnd clickWait(Engine& e, int kind, bool rightClickMenu) {
 
 void waitForEscRelease(Engine& e) {
   while (keyHeld(e, platform::Key::Esc)) {
-    if (!pumpOneMessage(e)) waitForNextPass(e, e.platform.ticks() + kVoicePollMs);
+    if (!pumpOneMessage(e)) waitForNextPass(e, e.platform.clock().ticks() + kVoicePollMs);
   }
 }
 

@@ -132,10 +132,10 @@ class LookbackScreen {
   void run() {
     InputState& in = e_.input;
     in.leftClicked = in.rightClicked = false;
-    uint32_t lastKey = e_.platform.ticks() - kKeyRepeatMs;
+    uint32_t lastKey = e_.platform.clock().ticks() - kKeyRepeatMs;
     for (;;) {
       const bool pumped = pumpOneMessage(e_);
-      const uint32_t now = e_.platform.ticks();
+      const uint32_t now = e_.platform.clock().ticks();
       if (pumped && in.lastMessage == platform::kMsgMouseWheel) {
         if (in.pointerX > 0) {
           older();
@@ -268,7 +268,7 @@ class LookbackScreen {
     pic.drawOnto(e_.surfaces.screenSurface, std::nullopt, r.left, r.top, e_.surfaces.size);
     platform::Rect shown{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, e_.screenWidth),
                          std::min(r.bottom, e_.screenHeight)};
-    if (!shown.empty()) e_.platform.present(e_.surfaces.screenSurface.view(), shown);
+    if (!shown.empty()) e_.platform.window().present(e_.surfaces.screenSurface.view(), shown);
   }
 
   void drawIndicators() {

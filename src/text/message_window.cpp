@@ -102,7 +102,7 @@ void cellDelay(Engine& e, uint32_t start) {
   const int speed = t.window.textSpeed == -1 ? t.defaultSpeed[t.menuSpeed] : t.window.textSpeed;
   if (speed <= 0) return;
   const uint32_t deadline = start + static_cast<uint32_t>(speed) + 1;
-  while (!t.showRest && !e.input.skipMode && !timeReached(e.platform.ticks(), deadline)) {
+  while (!t.showRest && !e.input.skipMode && !timeReached(e.platform.clock().ticks(), deadline)) {
     if (pumpOneMessage(e) && e.input.lastMessage == platform::kMsgLButtonUp) {
       t.showRest = true;
       break;
@@ -307,7 +307,7 @@ class LineTyper {
   bool cell() {
     const std::string_view bytes = line_.substr(i_, 2);
     i_ += 2;
-    const uint32_t start = e_.platform.ticks();
+    const uint32_t start = e_.platform.clock().ticks();
     drawCell(e_, cellX(e_), cellY(e_), bytes, true, false);
     cellDelay(e_, start);
     ++t_.cursor.column;
@@ -393,7 +393,7 @@ void drawCell(Engine& e, int x, int y, std::string_view twoBytes, bool recordInL
   cellRect.top = std::max(cellRect.top, 0);
   cellRect.right = std::min(cellRect.right, e.screenWidth);
   cellRect.bottom = std::min(cellRect.bottom, e.screenHeight);
-  if (!cellRect.empty()) e.platform.present(screen.view(), cellRect);
+  if (!cellRect.empty()) e.platform.window().present(screen.view(), cellRect);
 }
 
 void newLine(Engine& e) {

@@ -42,7 +42,7 @@ bool readBackground(Engine& e) {
 
 void repaint(Engine& e) {
   const Surface& screen = e.surfaces.screenSurface;
-  if (!screen.empty()) e.platform.present(screen.view(), platform::Rect{0, 0, e.screenWidth, e.screenHeight});
+  if (!screen.empty()) e.platform.window().present(screen.view(), platform::Rect{0, 0, e.screenWidth, e.screenHeight});
 }
 
 void setwindowCommand(Engine& e) {

@@ -18,7 +18,7 @@ TEST(RunLoop, RunsStatementsSeparatedByColonsAndLines) {
 TEST(RunLoop, FirstStatementOfStartRunsAt505Ms) {
   RunResult r = runScript("");
   ASSERT_EQ(r.status, 0) << r.errorReport;
-  EXPECT_EQ(r.platform->clock, 505u);
+  EXPECT_EQ(r.platform->now, 505u);
   EXPECT_TRUE(r.platform->shown);
 }
 

@@ -152,7 +152,7 @@ TEST(ScriptLoading, DefineresetReadsTheScriptAgain) {
   RunResult r = runGame(game);
   ASSERT_EQ(r.status, 1);
   EXPECT_EQ(r.errorMessage, "ラベル*checkは存在しません");
-  EXPECT_EQ(r.platform->clock, 2 * 505u);
+  EXPECT_EQ(r.platform->now, 2 * 505u);
 }
 
 struct LocationCase {

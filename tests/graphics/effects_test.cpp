@@ -28,23 +28,23 @@ class FramePlatform : public TestPlatform {
   };
   void setScreenSize(int w, int h) override {
     TestPlatform::setScreenSize(w, h);
-    window.assign(static_cast<size_t>(w) * h * 3, 0);
+    picture.assign(static_cast<size_t>(w) * h * 3, 0);
   }
   void present(const platform::PixelView& s, const platform::Rect& a) override {
     ++presents;
     for (int y = std::max(a.top, 0); y < std::min(a.bottom, height); ++y)
       for (int x = std::max(a.left, 0); x < std::min(a.right, width); ++x)
-        std::memcpy(&window[(static_cast<size_t>(y) * width + x) * 3], s.row(y) + 3 * x, 3);
+        std::memcpy(&picture[(static_cast<size_t>(y) * width + x) * 3], s.row(y) + 3 * x, 3);
   }
   void sleep(uint32_t ms) override {
-    if (ms > 0) frames.push_back({clock, ms, window});
+    if (ms > 0) frames.push_back({now, ms, picture});
     TestPlatform::sleep(ms);
   }
   Bgr pixel(const std::vector<uint8_t>& p, int x, int y) const {
     const uint8_t* q = &p[(static_cast<size_t>(y) * width + x) * 3];
     return {q[0], q[1], q[2]};
   }
-  std::vector<uint8_t> window;
+  std::vector<uint8_t> picture;
   std::vector<Frame> frames;
   int presents = 0;
 };
@@ -58,12 +58,12 @@ struct EffectRig {
   explicit EffectRig(int w = 64, int h = 48) : e(platform, options()) {
     e.screenWidth = w;
     e.screenHeight = h;
-    platform.setScreenSize(w, h);
+    platform.window().setScreenSize(w, h);
     createScreen(e);
     e.surfaces.screenSurface = surface24(w, h, oldPicture);
     e.surfaces.sceneSurface = surface24(w, h, newPicture);
-    platform.present(e.surfaces.screenSurface.view(), {0, 0, w, h});
-    platform.clock = 1000;
+    platform.window().present(e.surfaces.screenSurface.view(), {0, 0, w, h});
+    platform.now = 1000;
   }
   EngineOptions options() {
     EngineOptions o;
@@ -105,13 +105,13 @@ TEST_P(EffectEnds, OnTheComposedScene) {
     const InclusiveRect area{5, 7, 40, 30};
     runEffect(rig.e, c.number, 160, "mask.bmp", area);
     const auto inside = [&](int x, int y) { return !c.rectangle || (x >= 5 && x <= 40 && y >= 7 && y <= 30); };
-    expectFrame(rig.platform, rig.platform.window,
+    expectFrame(rig.platform, rig.platform.picture,
                 [&](int x, int y) { return inside(x, y) ? newPicture(x, y) : oldPicture(x, y); },
                 "effect " + std::to_string(c.number) + " at " + std::to_string(w));
     // The screen picture is what the window shows.
     const Surface& screen = rig.e.surfaces.screenSurface;
     for (int y = 0; y < h; y += 7)
-      for (int x = 0; x < w; x += 5) ASSERT_EQ(pixel(screen, x, y), rig.platform.pixel(rig.platform.window, x, y));
+      for (int x = 0; x < w; x += 5) ASSERT_EQ(pixel(screen, x, y), rig.platform.pixel(rig.platform.picture, x, y));
     const InclusiveRect d = rig.e.scene.dirty;
     EXPECT_EQ(d.left + d.top + d.right + d.bottom, 0) << "dirty after effect " << c.number;
   }
@@ -129,7 +129,7 @@ TEST(Effects, HoldAndMosaicOutLeaveTheSceneUnshownAndTheScreenDirty) {
     runEffect(rig.e, number, 100, "", InclusiveRect{1, 1, 2, 2});
     const InclusiveRect d = rig.e.scene.dirty;
     EXPECT_EQ((std::array{d.left, d.top, d.right, d.bottom}), (std::array{0, 0, 63, 47})) << number;
-    if (number == 90) expectFrame(rig.platform, rig.platform.window, oldPicture, "hold");
+    if (number == 90) expectFrame(rig.platform, rig.platform.picture, oldPicture, "hold");
   }
 }
 
@@ -221,8 +221,8 @@ TEST(Effects, ZeroDurationsAndEmptyMasksEnd) {
     EffectRig rig;
     rig.e.switches.noLoadError = true;  // a missing mask loads as nothing
     runEffect(rig.e, number, 0, "missing.bmp", std::nullopt);
-    if (number != 16 && number != 90) expectFrame(rig.platform, rig.platform.window, newPicture, std::to_string(number));
-    EXPECT_EQ(rig.platform.clock, 1030u) << number;  // only the blank
+    if (number != 16 && number != 90) expectFrame(rig.platform, rig.platform.picture, newPicture, std::to_string(number));
+    EXPECT_EQ(rig.platform.now, 1030u) << number;  // only the blank
   }
 }
 
@@ -383,7 +383,7 @@ struct AnimationRig : EffectRig {
     e.surfaces.bgSurface.fillRect(0, 0, 64, 48, 0);
     return s;
   }
-  int cellOnScreen() { return platform.pixel(platform.window, 25, 25)[0] / 10 - 1; }
+  int cellOnScreen() { return platform.pixel(platform.picture, 25, 25)[0] / 10 - 1; }
 };
 
 TEST(Animation, CellsAdvanceByLoopMode) {
@@ -394,7 +394,7 @@ TEST(Animation, CellsAdvanceByLoopMode) {
   for (const Case& c : {Case{0, {1, 2, 0, 1}}, Case{1, {1, 2, 2, 2}}, Case{2, {1, 2, 1, 0, 1}}}) {
     AnimationRig rig;
     Surface& s = rig.animated(c.loopMode, 99);
-    rig.platform.present(rig.e.surfaces.screenSurface.view(), {0, 0, 64, 48});
+    rig.platform.window().present(rig.e.surfaces.screenSurface.view(), {0, 0, 64, 48});
     for (size_t i = 0; i < c.cells.size(); ++i) {
       const std::optional<uint32_t> due = nextAnimationDeadline(rig.e);
       if (c.loopMode == 1 && i >= 2) {
@@ -402,11 +402,11 @@ TEST(Animation, CellsAdvanceByLoopMode) {
       } else {
         ASSERT_TRUE(due);
         EXPECT_EQ(*due, 1100u + 100 * i);
-        rig.platform.clock = *due - 1;
+        rig.platform.now = *due - 1;
         animationTick(rig.e);
         EXPECT_EQ(s.cell, i == 0 ? 0 : c.cells[i - 1]) << "not due one ms early";
       }
-      rig.platform.clock = 1100 + 100 * i;
+      rig.platform.now = 1100 + 100 * i;
       animationTick(rig.e);
       EXPECT_EQ(s.cell, c.cells[i]) << "mode " << c.loopMode << " step " << i;
       EXPECT_EQ(rig.cellOnScreen(), c.cells[i]);
@@ -430,13 +430,13 @@ TEST(Animation, HiddenAndNeverAdvancingPicturesHaveNoDeadline) {
 TEST(Animation, TickGivesWayToInput) {
   AnimationRig rig;
   Surface& s = rig.animated(0, 100);
-  rig.platform.clock = 2000;
-  rig.platform.postMessage({platform::kMsgTimer, 1});
+  rig.platform.now = 2000;
+  rig.platform.input().postMessage({platform::kMsgTimer, 1});
   animationTick(rig.e);
   EXPECT_EQ(s.cell, 1) << "a timer tick does not stop it";
   rig.platform.queue.clear();
-  rig.platform.postMessage({platform::kMsgLButtonUp});
-  rig.platform.clock = 3000;
+  rig.platform.input().postMessage({platform::kMsgLButtonUp});
+  rig.platform.now = 3000;
   animationTick(rig.e);
   EXPECT_EQ(s.cell, 1);
 }
@@ -456,7 +456,7 @@ TEST(Animation, SpwaitHoldsTheLastCellThenLetsItRun) {
   Surface& s = rig.animated(0, 99);
   runStatement(rig.e, "spwait 4\n");
   // Cells 1 and 2 come at 1100 and 1200; the last is held for its 99 ms.
-  EXPECT_EQ(rig.platform.clock, 1299u);
+  EXPECT_EQ(rig.platform.now, 1299u);
   EXPECT_EQ(s.cell, 2);
   EXPECT_EQ(s.cellWait, 99);
   EXPECT_EQ(rig.cellOnScreen(), 2);

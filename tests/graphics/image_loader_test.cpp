@@ -167,7 +167,7 @@ TEST(ImageTag, JpegRewrite) {
 TEST(ImageLoader, DiskPictureTakesTheTagsFields) {
   EngineFixture f;
   f.game.write("BG/Cursor0.BMP", bmpOf(quadrants(12, 4)));
-  f.platform.clock = 1234;
+  f.platform.now = 1234;
   Surface s;
   load(f.e(), s, ":l/3,160,2;bg\\cursor0.bmp");
   expectQuadrants(s, 12, 4);

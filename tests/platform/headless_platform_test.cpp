@@ -19,7 +19,7 @@ HeadlessPlatform makePlatform(const std::string& events, uint32_t untilMs = 6000
 std::vector<Message> takeAll(Platform& p) {
   std::vector<Message> out;
   Message m;
-  while (p.peekMessage(m, true)) out.push_back(m);
+  while (p.input().peekMessage(m, true)) out.push_back(m);
   return out;
 }
 
@@ -309,7 +309,7 @@ TEST_F(HeadlessFiles, ShotNamesStayRelativeToTheStartingFolder) {
   std::unique_ptr<Platform> p = createHeadlessPlatform({"events.txt", 1000});
   std::filesystem::create_directory("game");
   std::filesystem::current_path("game");
-  p->sleep(200);
+  p->clock().sleep(200);
   std::filesystem::current_path(startFolder);
   EXPECT_TRUE(std::filesystem::exists(path("shot.bmp")));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "game" / "shot.bmp"));
@@ -358,6 +358,25 @@ TEST(HeadlessDialogs, BoxesTakeTheAnswersWhoseTimeHasCome) {
   EXPECT_EQ(p.inputText("Name?", "Hero"), "Hero");
   p.sleep(100);
   EXPECT_EQ(p.inputText("Name?", "Hero"), std::nullopt);
+}
+
+TEST(HeadlessDialogs, MenuBarKeepsItsTreeAndCheckMarks) {
+  HeadlessPlatform p = makePlatform("");
+  auto item = [](const char* label, int id, bool checked = false) { return MenuItem{label, id, checked, {}}; };
+  p.setMenuBar({{"Screen", 0, false, {item("Full screen", 10), item("", 0), item("Window", 11, true)}},
+                item("Skip", 20)});
+  p.checkMenuItem(10, true);
+  p.checkMenuItem(11, false);
+  p.checkMenuItem(0, true);   // neither a separator nor a submenu has a check mark
+  p.checkMenuItem(99, true);  // no such item: nothing changes
+  const std::vector<MenuItem>& bar = p.menuBar();
+  ASSERT_EQ(bar.size(), 2u);
+  ASSERT_EQ(bar[0].children.size(), 3u);
+  EXPECT_TRUE(bar[0].children[0].checked);
+  EXPECT_FALSE(bar[0].children[1].checked);
+  EXPECT_FALSE(bar[0].children[2].checked);
+  EXPECT_FALSE(bar[0].checked);
+  EXPECT_FALSE(bar[1].checked);
 }
 
 TEST(HeadlessDialogs, AnswerWordsMapToEachKindOfBox) {

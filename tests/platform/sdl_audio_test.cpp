@@ -83,7 +83,7 @@ class SdlAudioTest : public ::testing::Test {
   bool within(uint32_t ms, const std::function<bool()>& done) {
     for (uint32_t waited = 0; !done(); waited += 10) {
       if (waited >= ms) return false;
-      platform_->sleep(10);
+      platform_->clock().sleep(10);
     }
     return true;
   }
@@ -106,12 +106,12 @@ TEST_F(SdlAudioTest, ChannelsSignalTheirOwnEnd) {
 
 TEST_F(SdlAudioTest, LoopingAndRestartedChannelsKeepPlaying) {
   ASSERT_TRUE(platform_->channelPlay(0, shortSound_, true));
-  platform_->sleep(400);
+  platform_->clock().sleep(400);
   EXPECT_TRUE(platform_->channelPlaying(0));
   // Starting a sound over a playing one: the old one's end must not mark the new one ended.
   ASSERT_TRUE(platform_->channelPlay(0, write("half.wav", waveFile(500)), false));
   EXPECT_TRUE(platform_->channelPlaying(0));
-  platform_->sleep(150);
+  platform_->clock().sleep(150);
   EXPECT_TRUE(platform_->channelPlaying(0));
   EXPECT_TRUE(within(3000, [&] { return !platform_->channelPlaying(0); }));
 }
@@ -145,7 +145,7 @@ TEST_F(SdlAudioTest, MidiMusicPlaysToItsEndOrLoops) {
   EXPECT_TRUE(platform_->musicPlaying());
   EXPECT_TRUE(within(10000, [&] { return !platform_->musicPlaying(); }));
   ASSERT_TRUE(platform_->musicPlay(write("loop.mid", midiFile()), true));
-  platform_->sleep(1200);
+  platform_->clock().sleep(1200);
   EXPECT_TRUE(platform_->musicPlaying());
   platform_->musicStop();
   EXPECT_FALSE(platform_->musicPlaying());

@@ -26,9 +26,9 @@ class SdlMessagesTest : public ::testing::Test {
   }
 
   std::vector<Message> takeAll() {
-    platform_->waitMessage(platform_->ticks());  // moves what SDL has into the queue
+    platform_->clock().waitMessage(platform_->clock().ticks());  // moves what SDL has into the queue
     std::vector<Message> out;
-    for (Message m; platform_->peekMessage(m, true);) out.push_back(m);
+    for (Message m; platform_->input().peekMessage(m, true);) out.push_back(m);
     return out;
   }
 
@@ -40,48 +40,48 @@ MATCHER_P3(At, id, x, y, "") { return arg.id == id && arg.x == x && arg.y == y; 
 
 TEST_F(SdlMessagesTest, QueueKeepsOrderAndDiscardsByIdentifier) {
   for (uint32_t id : {kMsgLButtonUp, kMsgChar, kMsgTimer, kMsgLButtonUp}) {
-    platform_->postMessage({.id = id});
+    platform_->input().postMessage({.id = id});
   }
   Message m;
-  ASSERT_TRUE(platform_->peekMessage(m, false));
+  ASSERT_TRUE(platform_->input().peekMessage(m, false));
   EXPECT_EQ(m.id, kMsgLButtonUp);
-  platform_->discardMessages({kMsgLButtonUp, kMsgCommand});
+  platform_->input().discardMessages({kMsgLButtonUp, kMsgCommand});
   EXPECT_THAT(takeAll(), ::testing::ElementsAre(Is(kMsgChar, 0), Is(kMsgTimer, 0)));
-  EXPECT_FALSE(platform_->peekMessage(m, false));
+  EXPECT_FALSE(platform_->input().peekMessage(m, false));
 }
 
 TEST_F(SdlMessagesTest, WaitReturnsForAMessageOrAtTheDeadline) {
-  platform_->postMessage({.id = kMsgUser});
-  uint32_t start = platform_->ticks();
-  platform_->waitMessage(start + 60000);
-  EXPECT_LT(platform_->ticks() - start, 30000u) << "a queued message ends the wait at once";
+  platform_->input().postMessage({.id = kMsgUser});
+  uint32_t start = platform_->clock().ticks();
+  platform_->clock().waitMessage(start + 60000);
+  EXPECT_LT(platform_->clock().ticks() - start, 30000u) << "a queued message ends the wait at once";
   takeAll();
 
-  start = platform_->ticks();
-  platform_->waitMessage(start + 80);
-  EXPECT_GE(platform_->ticks() - start, 80u);
+  start = platform_->clock().ticks();
+  platform_->clock().waitMessage(start + 80);
+  EXPECT_GE(platform_->clock().ticks() - start, 80u);
   Message m;
-  EXPECT_FALSE(platform_->peekMessage(m, false));
+  EXPECT_FALSE(platform_->input().peekMessage(m, false));
 
   // A deadline already passed, also across the clock's wrap, returns at once.
-  start = platform_->ticks();
-  platform_->waitMessage(start - 5);
-  platform_->waitMessage(start + 0x80000000u);
-  EXPECT_LT(platform_->ticks() - start, 30000u);
+  start = platform_->clock().ticks();
+  platform_->clock().waitMessage(start - 5);
+  platform_->clock().waitMessage(start + 0x80000000u);
+  EXPECT_LT(platform_->clock().ticks() - start, 30000u);
 }
 
 TEST_F(SdlMessagesTest, TimersPostWithoutPilingUpAndStop) {
-  platform_->setTimer(1, 30);
-  platform_->setTimer(2, 100000);
-  platform_->waitMessage(std::nullopt);
+  platform_->input().setTimer(1, 30);
+  platform_->input().setTimer(2, 100000);
+  platform_->clock().waitMessage(std::nullopt);
   EXPECT_THAT(takeAll(), ::testing::ElementsAre(Is(kMsgTimer, 1)));
 
   // Ten periods without taking messages leave one timer message, not ten.
-  platform_->sleep(300);
+  platform_->clock().sleep(300);
   EXPECT_THAT(takeAll(), ::testing::ElementsAre(Is(kMsgTimer, 1)));
 
-  platform_->setTimer(1, 0);
-  platform_->waitMessage(platform_->ticks() + 100);
+  platform_->input().setTimer(1, 0);
+  platform_->clock().waitMessage(platform_->clock().ticks() + 100);
   EXPECT_THAT(takeAll(), ::testing::IsEmpty());
 }
 

@@ -97,12 +97,12 @@ class SdlWindowTest : public ::testing::Test {
   // Shows the window with a caption unique to the test and returns its X window id.
   std::string showWindow(int width, int height) {
     const std::string caption = "tesmark-test-" + std::to_string(getpid());
-    platform_->setScreenSize(width, height);
-    platform_->setCaption(caption);
-    platform_->showWindow();
+    platform_->window().setScreenSize(width, height);
+    platform_->window().setCaption(caption);
+    platform_->window().showWindow();
     std::string id;
     for (int i = 0; i < 50 && (id = findWindow(caption)).empty(); ++i) {
-      platform_->waitMessage(platform_->ticks() + 100);
+      platform_->clock().waitMessage(platform_->clock().ticks() + 100);
       drain();
     }
     return id;
@@ -110,7 +110,7 @@ class SdlWindowTest : public ::testing::Test {
 
   void drain() {
     Message m;
-    while (platform_->peekMessage(m, true)) {
+    while (platform_->input().peekMessage(m, true)) {
     }
   }
 
@@ -124,10 +124,10 @@ class SdlWindowTest : public ::testing::Test {
     EXPECT_GT(pid, 0) << "xdotool did not start";
     std::vector<Message> got;
     bool exited = pid <= 0;
-    const uint32_t end = platform_->ticks() + 5000;
-    while (got.size() < count && static_cast<int32_t>(end - platform_->ticks()) > 0) {
-      platform_->waitMessage(end);
-      for (Message m; platform_->peekMessage(m, true);) {
+    const uint32_t end = platform_->clock().ticks() + 5000;
+    while (got.size() < count && static_cast<int32_t>(end - platform_->clock().ticks()) > 0) {
+      platform_->clock().waitMessage(end);
+      for (Message m; platform_->input().peekMessage(m, true);) {
         if (std::find(ids.begin(), ids.end(), m.id) != ids.end()) got.push_back(m);
       }
       if (!exited) exited = programExited(pid);
@@ -162,12 +162,12 @@ MATCHER_P2(IsMessageW, id, wParam, "") { return arg.id == id && arg.wParam == wP
 TEST_F(SdlWindowTest, WindowStaysHiddenUntilShownAndCarriesTheCaption) {
   const std::string tag = "tesmark-caption-" + std::to_string(getpid());
   const std::string caption = "テスト " + tag;
-  platform_->setScreenSize(800, 600);
-  platform_->setCaption(caption);
-  platform_->waitMessage(platform_->ticks() + 200);
+  platform_->window().setScreenSize(800, 600);
+  platform_->window().setCaption(caption);
+  platform_->clock().waitMessage(platform_->clock().ticks() + 200);
   EXPECT_EQ(findWindow(tag), "");
 
-  platform_->showWindow();
+  platform_->window().showWindow();
   const std::string id = findWindow(tag);
   ASSERT_NE(id, "");
   std::string out;
@@ -181,12 +181,12 @@ TEST_F(SdlWindowTest, PresentShowsTheRectangleAndSavesWhatTheWindowShows) {
   const std::string id = showWindow(800, 600);
   ASSERT_NE(id, "");
   const std::string before = (dir_ / "before.bmp").string();
-  ASSERT_TRUE(platform_->saveWindowPicture(before));
+  ASSERT_TRUE(platform_->window().saveWindowPicture(before));
 
   const Picture first(800, 600, 0), second(800, 600, 101);
   const Rect area{100, 50, 300, 250};
-  platform_->present(first.view(), {0, 0, 800, 600});
-  platform_->present(second.view(), area);
+  platform_->window().present(first.view(), {0, 0, 800, 600});
+  platform_->window().present(second.view(), area);
   Picture expected = first;
   for (int y = area.top; y < area.bottom; ++y) {
     std::copy_n(second.pixel(area.left, y), (area.right - area.left) * 3,
@@ -199,7 +199,7 @@ TEST_F(SdlWindowTest, PresentShowsTheRectangleAndSavesWhatTheWindowShows) {
   EXPECT_TRUE(std::all_of(black.begin() + 54, black.end(), [](uint8_t b) { return b == 0; }));
 
   const std::string after = (dir_ / "after.bmp").string();
-  ASSERT_TRUE(platform_->saveWindowPicture(after));
+  ASSERT_TRUE(platform_->window().saveWindowPicture(after));
   const std::vector<uint8_t> saved = readFile(after);
   ASSERT_EQ(saved.size(), 54 + expected.bits.size());
   EXPECT_TRUE(std::equal(expected.bits.begin(), expected.bits.end(), saved.begin() + 54));
@@ -238,7 +238,7 @@ TEST_F(SdlWindowTest, ClicksAndWheelArriveAtPictureCoordinates) {
     EXPECT_EQ(got[4].y, 20);
   }
   int x, y;
-  platform_->pointerPosition(x, y);
+  platform_->input().pointerPosition(x, y);
   EXPECT_EQ(x, 10);
   EXPECT_EQ(y, 20);
 }
@@ -261,15 +261,15 @@ TEST_F(SdlWindowTest, KeysCountAsHeldOnlyWithTheFocus) {
   const std::string id = showWindow(640, 480);
   ASSERT_NE(id, "");
   drive({"windowfocus", "--sync", id, "keydown", "ctrl"}, {kMsgKeyDown}, 1);
-  EXPECT_TRUE(platform_->keyHeld(Key::Ctrl));
-  EXPECT_FALSE(platform_->keyHeld(Key::Alt));
+  EXPECT_TRUE(platform_->input().keyHeld(Key::Ctrl));
+  EXPECT_FALSE(platform_->input().keyHeld(Key::Alt));
   drive({"keyup", "ctrl"}, {kMsgKeyUp}, 1);
-  EXPECT_FALSE(platform_->keyHeld(Key::Ctrl));
+  EXPECT_FALSE(platform_->input().keyHeld(Key::Ctrl));
 
   drive({"mousemove", "--window", id, "5", "5", "mousedown", "1"}, {kMsgLButtonDown}, 1);
-  EXPECT_TRUE(platform_->keyHeld(Key::LeftButton));
+  EXPECT_TRUE(platform_->input().keyHeld(Key::LeftButton));
   drive({"mouseup", "1"}, {kMsgLButtonUp}, 1);
-  EXPECT_FALSE(platform_->keyHeld(Key::LeftButton));
+  EXPECT_FALSE(platform_->input().keyHeld(Key::LeftButton));
 
   // Another window in front: Ctrl is still down, but not for the game.
   std::string root;
@@ -278,10 +278,10 @@ TEST_F(SdlWindowTest, KeysCountAsHeldOnlyWithTheFocus) {
                  &root),
       0);
   drive({"keydown", "ctrl"}, {kMsgKeyDown}, 1);
-  EXPECT_TRUE(platform_->keyHeld(Key::Ctrl));
+  EXPECT_TRUE(platform_->input().keyHeld(Key::Ctrl));
   runProgram({"xdotool", "windowfocus", "--sync", root.substr(0, root.find('\n'))});
-  platform_->waitMessage(platform_->ticks() + 200);
-  EXPECT_FALSE(platform_->keyHeld(Key::Ctrl));
+  platform_->clock().waitMessage(platform_->clock().ticks() + 200);
+  EXPECT_FALSE(platform_->input().keyHeld(Key::Ctrl));
   runProgram({"xdotool", "keyup", "ctrl"});
 }
 
@@ -311,9 +311,9 @@ TEST_F(SdlWindowTest, FullScreenScalesThePictureAndMapsThePointerBack) {
   const std::string id = showWindow(640, 480);
   ASSERT_NE(id, "");
   const Picture picture(640, 480, 7);
-  platform_->present(picture.view(), {0, 0, 640, 480});
-  platform_->setFullScreen(true);
-  EXPECT_TRUE(platform_->fullScreen());
+  platform_->window().present(picture.view(), {0, 0, 640, 480});
+  platform_->window().setFullScreen(true);
+  EXPECT_TRUE(platform_->window().fullScreen());
   // Xvfb runs no window manager: do its part and give the window the whole screen.
   runProgram({"xdotool", "windowmove", "--sync", id, "0", "0", "windowsize", "--sync", id, "1280",
               "1024"});
@@ -325,7 +325,7 @@ TEST_F(SdlWindowTest, FullScreenScalesThePictureAndMapsThePointerBack) {
   EXPECT_EQ(got[0].x, 320);
   EXPECT_EQ(got[0].y, 100);
   int x, y;
-  platform_->pointerPosition(x, y);
+  platform_->input().pointerPosition(x, y);
   EXPECT_EQ(x, 320);
   EXPECT_EQ(y, 100);
 
@@ -343,14 +343,14 @@ TEST_F(SdlWindowTest, FullScreenScalesThePictureAndMapsThePointerBack) {
 
   // The screenshot is the picture itself, not the scaled screen.
   const std::string path = (dir_ / "full.bmp").string();
-  ASSERT_TRUE(platform_->saveWindowPicture(path));
+  ASSERT_TRUE(platform_->window().saveWindowPicture(path));
   const std::vector<uint8_t> saved = readFile(path);
   ASSERT_EQ(saved.size(), 54 + picture.bits.size());
   EXPECT_TRUE(std::equal(picture.bits.begin(), picture.bits.end(), saved.begin() + 54));
 
-  platform_->setFullScreen(false);
-  EXPECT_FALSE(platform_->fullScreen());
-  platform_->waitMessage(platform_->ticks() + 100);
+  platform_->window().setFullScreen(false);
+  EXPECT_FALSE(platform_->window().fullScreen());
+  platform_->clock().waitMessage(platform_->clock().ticks() + 100);
   std::string out;
   ASSERT_EQ(runProgram({"xdotool", "getwindowgeometry", id}, &out), 0);
   EXPECT_THAT(out, ::testing::HasSubstr("Position: 20,50"));
@@ -391,11 +391,11 @@ TEST_F(SdlWindowTest, MessageBoxesAnswerWithTheirKeysAndHoldOffInput) {
                                c.key;
     const pid_t driver = startProgram({"timeout", "20", "sh", "-c", script});
     ASSERT_GT(driver, 0);
-    EXPECT_EQ(platform_->messageBox(title, "終了しますか？", c.kind, MessageBoxIcon::Question),
+    EXPECT_EQ(platform_->dialogs().messageBox(title, "終了しますか？", c.kind, MessageBoxIcon::Question),
               c.answer);
     EXPECT_EQ(waitProgram(driver), 0);
-    platform_->waitMessage(platform_->ticks() + 100);
-    for (Message m; platform_->peekMessage(m, true);) {
+    platform_->clock().waitMessage(platform_->clock().ticks() + 100);
+    for (Message m; platform_->input().peekMessage(m, true);) {
       EXPECT_NE(m.id, kMsgLButtonDown);
       EXPECT_NE(m.id, kMsgLButtonUp);
     }
@@ -407,18 +407,18 @@ TEST_F(SdlWindowTest, MessageBoxesAnswerWithTheirKeysAndHoldOffInput) {
 TEST_F(SdlWindowTest, DISABLED_IdleWaitProcessorTime) {
   ASSERT_NE(showWindow(640, 480), "");
   const Picture picture(640, 480, 3);
-  platform_->present(picture.view(), {0, 0, 640, 480});
+  platform_->window().present(picture.view(), {0, 0, 640, 480});
   drain();
-  platform_->setTimer(1, 100);
+  platform_->input().setTimer(1, 100);
   rusage before, after;
   getrusage(RUSAGE_SELF, &before);
-  const uint32_t start = platform_->ticks();
+  const uint32_t start = platform_->clock().ticks();
   int timers = 0;
-  while (platform_->ticks() - start < 10000) {
-    platform_->waitMessage(std::nullopt);
-    for (Message m; platform_->peekMessage(m, true);) timers += m.id == kMsgTimer;
+  while (platform_->clock().ticks() - start < 10000) {
+    platform_->clock().waitMessage(std::nullopt);
+    for (Message m; platform_->input().peekMessage(m, true);) timers += m.id == kMsgTimer;
   }
-  const uint32_t wall = platform_->ticks() - start;
+  const uint32_t wall = platform_->clock().ticks() - start;
   getrusage(RUSAGE_SELF, &after);
   auto us = [](const timeval& t) { return t.tv_sec * 1000000.0 + t.tv_usec; };
   const double cpu =

@@ -99,9 +99,46 @@ TEST_F(Cli, WinexecQuitSignalEndsTheEngine) {
   EXPECT_EQ(readFile(scratch.dir / "s.json").find("\"0\": 1"), std::string::npos);
 }
 
+// Headless, `date` and `time` read the epoch plus the virtual clock in UTC: *start runs at 505 ms,
+// the second reading 2 s later. The machine's time zone (nine hours ahead here) plays no part.
+TEST_F(Cli, DateAndTimeFollowTheEpochAndTheVirtualClock) {
+  const char* zone = std::getenv("TZ");
+  const std::string savedZone = zone ? zone : "";
+  setenv("TZ", "JST-9", 1);
+  game.write("0.txt",
+             "*define\ngame\n*start\ndate %1,%2,%3:time %4,%5,%6\nwait 2000\n"
+             "date %11,%12,%13:time %14,%15,%16\nend\n");
+  struct Case {
+    const char* epochOption;
+    const char* numeric;
+  };
+  const Case cases[] = {
+      // 2000-01-01 00:00:00, then 00:00:02 (year 0 is not dumped).
+      {"", "\"2\": 1, \"3\": 1, \"12\": 1, \"13\": 1, \"16\": 2"},
+      {"--epoch 946684800", "\"2\": 1, \"3\": 1, \"12\": 1, \"13\": 1, \"16\": 2"},
+      // 2024-02-29 23:59:59, then across midnight into March 1st.
+      {"--epoch 1709251199",
+       "\"1\": 24, \"2\": 2, \"3\": 29, \"4\": 23, \"5\": 59, \"6\": 59, \"11\": 24, \"12\": 3, "
+       "\"13\": 1, \"16\": 1"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = run(std::string("--headless ") + c.epochOption + " --dump-state state.json '" + game.dir.string() + "'",
+                    scratch.dir);
+    EXPECT_EQ(o.status, 0) << c.epochOption << o.err;
+    const std::string dump = readFile(scratch.dir / "state.json");
+    EXPECT_EQ(dump.substr(0, dump.find('}') + 1), std::string("{\"numeric\": {") + c.numeric + "}") << c.epochOption;
+  }
+  if (zone) {
+    setenv("TZ", savedZone.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+}
+
 TEST_F(Cli, UnusableCommandLinesExitTwo) {
   const char* cases[] = {"--headless /nonexistent/folder", "--bogus", "--headless --until-ms x",
-                         "--headless --events missing.txt", "--events e.txt"};
+                         "--headless --events missing.txt", "--events e.txt", "--headless --epoch",
+                         "--headless --epoch 1e9", "--headless --epoch 253402300800", "--epoch 0"};
   for (const char* args : cases) {
     Outcome o = run(args, scratch.dir);
     EXPECT_EQ(o.status, 2) << args;

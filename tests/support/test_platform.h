@@ -1,5 +1,7 @@
 // A minimal platform for in-process engine tests: a clock that moves only when the engine
 // sleeps or waits, an empty queue unless a test posts messages, and recorded side effects.
+// Calls a test has no use for yet throw platform::NotImplemented, so an engine that starts using
+// one shows up as a failing test instead of a silent false.
 #pragma once
 
 #include <deque>
@@ -7,22 +9,37 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix_services.h"
 
 namespace tesmark::testing {
 
-class TestPlatform : public platform::Platform {
+class TestPlatform : public platform::Platform,
+                     public platform::Clock,
+                     public platform::Input,
+                     public platform::Window,
+                     public platform::Dialogs,
+                     public platform::System {
  public:
-  uint32_t ticks() override { return clock; }
+  platform::Clock& clock() override { return *this; }
+  platform::Input& input() override { return *this; }
+  platform::Window& window() override { return *this; }
+  platform::Dialogs& dialogs() override { return *this; }
+  platform::System& system() override { return *this; }
+
+  uint32_t ticks() override { return now; }
   void sleep(uint32_t ms) override {
-    clock += ms;
-    if (clock > kLimitMs) throw platform::RunStopped(3);
+    now += ms;
+    if (now > kLimitMs) throw platform::RunStopped(3);
   }
   void waitMessage(std::optional<uint32_t> deadline) override {
     if (!queue.empty()) return;
     if (!deadline || *deadline > kLimitMs) throw platform::RunStopped(3);
-    if (static_cast<int32_t>(*deadline - clock) > 0) clock = *deadline;
+    if (static_cast<int32_t>(*deadline - now) > 0) now = *deadline;
   }
   void waitRealTime(uint32_t) override { throw platform::RunStopped(3); }
+  // The epoch plus the clock in UTC, as headless runs see it.
+  platform::TimeOfDay timeOfDay() override { return platform::utcTimeOfDay(epochSeconds + now / 1000); }
+
   bool peekMessage(platform::Message& out, bool remove) override {
     if (queue.empty()) return false;
     out = queue.front();
@@ -39,27 +56,41 @@ class TestPlatform : public platform::Platform {
   void setTimer(int, uint32_t) override {}
   bool keyHeld(platform::Key) override { return false; }
   void pointerPosition(int& x, int& y) override { x = y = 0; }
+
   void setScreenSize(int w, int h) override { width = w; height = h; }
   void showWindow() override { shown = true; }
   void present(const platform::PixelView&, const platform::Rect&) override {}
   void setCaption(const std::string& utf8) override { caption = utf8; }
   void setFullScreen(bool on) override { full = on; }
   bool fullScreen() const override { return full; }
-  bool saveWindowPicture(const std::string&) override { return false; }
+  bool saveWindowPicture(const std::string&) override {
+    throw platform::NotImplemented("TestPlatform::saveWindowPicture");
+  }
+
   platform::Answer messageBox(const std::string& title, const std::string& text, platform::MessageBoxKind,
                               platform::MessageBoxIcon) override {
     boxes.push_back(title + "\n" + text);
     return platform::Answer::Yes;
   }
+  std::optional<std::string> inputText(const std::string&, const std::string&) override {
+    throw platform::NotImplemented("TestPlatform::inputText");
+  }
+  void setMenuBar(const std::vector<platform::MenuItem>&) override {
+    throw platform::NotImplemented("TestPlatform::setMenuBar");
+  }
+  void checkMenuItem(int, bool) override { throw platform::NotImplemented("TestPlatform::checkMenuItem"); }
+
   bool openWithDesktop(const std::string& target) override { opened.push_back(target); return true; }
   bool startProcess(const std::string& commandLine, bool) override { started.push_back(commandLine); return true; }
   bool childRunning() override { return false; }
-  void* loadModule(const std::string&) override { return nullptr; }
-  void* moduleSymbol(void*, const char*) override { return nullptr; }
-  void unloadModule(void*) override {}
+  void* loadModule(const std::string&) override { throw platform::NotImplemented("TestPlatform::loadModule"); }
+  void* moduleSymbol(void*, const char*) override { throw platform::NotImplemented("TestPlatform::moduleSymbol"); }
+  void unloadModule(void*) override { throw platform::NotImplemented("TestPlatform::unloadModule"); }
+  std::string registryFile() override { return platform::userRegistryFile(); }
 
   static constexpr uint32_t kLimitMs = 600000;
-  uint32_t clock = 0;
+  uint32_t now = 0;
+  int64_t epochSeconds = 946684800;
   std::deque<platform::Message> queue;
   int width = 0, height = 0;
   bool shown = false, full = false;

@@ -27,8 +27,9 @@ void printToStderr(const std::string& title, const std::string& text) {
 
 }  // namespace
 
-HeadlessPlatform::HeadlessPlatform(std::vector<HeadlessEvent> events, uint32_t untilMs)
-    : events_(std::move(events)), untilMs_(untilMs) {
+HeadlessPlatform::HeadlessPlatform(std::vector<HeadlessEvent> events, uint32_t untilMs,
+                                   int64_t epochSeconds)
+    : events_(std::move(events)), untilMs_(untilMs), epochSeconds_(epochSeconds) {
   // A window exists from the start in the engine's default size; the engine resizes it.
   setScreenSize(640, 480);
 }
@@ -112,6 +113,10 @@ void HeadlessPlatform::waitForStartedProgram() {
 void HeadlessPlatform::waitRealTime(uint32_t ms) {
   waitForExecSignal(ms);
   takeExecSignal();
+}
+
+TimeOfDay HeadlessPlatform::timeOfDay() {
+  return utcTimeOfDay(epochSeconds_ + static_cast<int64_t>(now_ / 1000));
 }
 
 void HeadlessPlatform::takeExecSignal() {
@@ -298,6 +303,23 @@ std::optional<std::string> HeadlessPlatform::inputText(const std::string& prompt
   return answer;
 }
 
+namespace {
+
+bool setChecked(std::vector<MenuItem>& items, int id, bool checked) {
+  for (MenuItem& item : items) {
+    if (item.id == id && !item.labelUtf8.empty() && item.children.empty()) {
+      item.checked = checked;
+      return true;
+    }
+    if (setChecked(item.children, id, checked)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void HeadlessPlatform::checkMenuItem(int id, bool checked) { setChecked(menuBar_, id, checked); }
+
 // ---- Files and processes ----
 
 bool HeadlessPlatform::openWithDesktop(const std::string& target) {
@@ -319,6 +341,8 @@ void* HeadlessPlatform::moduleSymbol(void* module, const char* name) {
 
 void HeadlessPlatform::unloadModule(void* module) { unloadSharedModule(module); }
 
+std::string HeadlessPlatform::registryFile() { return userRegistryFile(); }
+
 std::unique_ptr<Platform> createHeadlessPlatform(const HeadlessOptions& options) {
   std::vector<HeadlessEvent> events;
   if (!options.eventsFile.empty()) events = readEventsFile(options.eventsFile);
@@ -328,7 +352,8 @@ std::unique_ptr<Platform> createHeadlessPlatform(const HeadlessOptions& options)
     }
   }
   installExecSignals();
-  return std::make_unique<HeadlessPlatform>(std::move(events), options.untilMs);
+  return std::make_unique<HeadlessPlatform>(std::move(events), options.untilMs,
+                                            options.epochSeconds);
 }
 
 }  // namespace tesmark::platform

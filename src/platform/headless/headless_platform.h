@@ -15,9 +15,13 @@
 
 namespace tesmark::platform {
 
+// 2000-01-01 00:00:00 UTC.
+inline constexpr int64_t kDefaultEpochSeconds = 946684800;
+
 struct HeadlessOptions {
   std::string eventsFile;        // empty: no events
   uint32_t untilMs = 600000;     // the run stops (status 3) when the clock reaches it
+  int64_t epochSeconds = kDefaultEpochSeconds;  // the time of day at virtual 0 (UTC)
 };
 
 // How the backend moves through time:
@@ -31,15 +35,29 @@ struct HeadlessOptions {
 // - While a program started by startProcess runs and no event falls before the wait's end
 //   (timer ticks do not count: they would run the clock away from the program), waitMessage
 //   blocks in real time until the program signals (kMsgExecRelease / kMsgExecQuit) or ends.
-class HeadlessPlatform final : public Platform {
+// - The time of day is the epoch plus the virtual clock, in UTC.
+class HeadlessPlatform final : public Platform,
+                               public Clock,
+                               public Input,
+                               public Window,
+                               public Dialogs,
+                               public System {
  public:
-  HeadlessPlatform(std::vector<HeadlessEvent> events, uint32_t untilMs);
+  HeadlessPlatform(std::vector<HeadlessEvent> events, uint32_t untilMs,
+                   int64_t epochSeconds = kDefaultEpochSeconds);
+
+  Clock& clock() override { return *this; }
+  Input& input() override { return *this; }
+  Window& window() override { return *this; }
+  Dialogs& dialogs() override { return *this; }
+  System& system() override { return *this; }
 
   uint32_t ticks() override { return static_cast<uint32_t>(now_); }
   void sleep(uint32_t ms) override;
   void waitMessage(std::optional<uint32_t> deadline) override;
   // Real time passes; the virtual clock stands still.
   void waitRealTime(uint32_t ms) override;
+  TimeOfDay timeOfDay() override;
 
   bool peekMessage(Message& out, bool remove) override;
   void postMessage(const Message& m) override;
@@ -66,6 +84,8 @@ class HeadlessPlatform final : public Platform {
   // other answer is the text typed. No answer: the default text.
   std::optional<std::string> inputText(const std::string& promptUtf8,
                                        const std::string& defaultTextUtf8) override;
+  void setMenuBar(const std::vector<MenuItem>& items) override { menuBar_ = items; }
+  void checkMenuItem(int id, bool checked) override;
 
   // No desktop: the request is recorded (desktopRequests) and nothing is opened.
   bool openWithDesktop(const std::string& target) override;
@@ -74,12 +94,14 @@ class HeadlessPlatform final : public Platform {
   void* loadModule(const std::string& path) override;
   void* moduleSymbol(void* module, const char* name) override;
   void unloadModule(void* module) override;
+  std::string registryFile() override;
 
   // What a window would show, for tests and the shell.
   PixelView windowPicture() const;
   const std::string& caption() const { return caption_; }
   bool windowShown() const { return shown_; }
   const std::vector<std::string>& desktopRequests() const { return desktopRequests_; }
+  const std::vector<MenuItem>& menuBar() const { return menuBar_; }
 
  private:
   struct Timer {
@@ -107,6 +129,7 @@ class HeadlessPlatform final : public Platform {
   size_t nextEvent_ = 0;
   uint64_t now_ = 0;
   uint64_t untilMs_;
+  int64_t epochSeconds_;
   std::deque<Message> queue_;
   std::map<int, Timer> timers_;
   std::deque<std::string> answers_;
@@ -119,6 +142,7 @@ class HeadlessPlatform final : public Platform {
   bool shown_ = false;
   bool fullScreen_ = false;
   std::vector<std::string> desktopRequests_;
+  std::vector<MenuItem> menuBar_;
 };
 
 // Reads the events file (shot names are taken relative to the current folder now, before the

@@ -54,16 +54,29 @@ struct Timer {
   uint32_t next;
 };
 
-class SdlPlatform final : public Platform {
+class SdlPlatform final : public Platform,
+                          public Clock,
+                          public Input,
+                          public Window,
+                          public Dialogs,
+                          public System {
  public:
   SdlPlatform() {
     installExecSignals();
     SDL_StartTextInput();
   }
 
+  Clock& clock() override { return *this; }
+  Input& input() override { return *this; }
+  Window& window() override { return *this; }
+  Dialogs& dialogs() override { return *this; }
+  System& system() override { return *this; }
+
   // ---- Clock and waiting ----
   uint32_t ticks() override { return SDL_GetTicks(); }
   void sleep(uint32_t ms) override { SDL_Delay(ms); }
+  void waitRealTime(uint32_t ms) override { waitForExecSignal(ms); }
+  TimeOfDay timeOfDay() override { return localTimeOfDay(); }
 
   void waitMessage(std::optional<uint32_t> deadline) override {
     for (;;) {
@@ -141,9 +154,20 @@ class SdlPlatform final : public Platform {
   }
   bool fullScreen() const override { return window_.fullScreen(); }
 
-  // ---- Message boxes ----
+  // ---- Dialogs ----
   Answer messageBox(const std::string& titleUtf8, const std::string& textUtf8, MessageBoxKind kind,
                     MessageBoxIcon icon) override;
+  // Input dialogs and the menu bar are drawn with Dear ImGui by the shell's dialogs, which are
+  // not built yet.
+  std::optional<std::string> inputText(const std::string&, const std::string&) override {
+    throw NotImplemented("the input dialog of the SDL window");
+  }
+  void setMenuBar(const std::vector<MenuItem>&) override {
+    throw NotImplemented("the menu bar of the SDL window");
+  }
+  void checkMenuItem(int, bool) override {
+    throw NotImplemented("the menu bar of the SDL window");
+  }
 
   // ---- Audio ----
   bool musicPlay(const std::string& path, bool loop) override {
@@ -177,6 +201,7 @@ class SdlPlatform final : public Platform {
     return sharedModuleSymbol(module, name);
   }
   void unloadModule(void* module) override { unloadSharedModule(module); }
+  std::string registryFile() override { return userRegistryFile(); }
 
  private:
   // Moves every event SDL has into the queue, then due timers and signals of started programs.

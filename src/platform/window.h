@@ -1,0 +1,47 @@
+// The window: the picture it shows, its caption and full screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tesmark::platform {
+
+// A read-only view of a 24-bit picture in the engine's layout: BGR, rows padded to 4 bytes,
+// stored bottom-up (row 0 in memory is the bottom row of the picture).
+struct PixelView {
+  const uint8_t* bits = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;  // bytes per stored row
+  const uint8_t* row(int y) const { return bits + static_cast<size_t>(height - 1 - y) * stride; }
+};
+
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+  bool empty() const { return right <= left || bottom <= top; }
+};
+
+class Window {
+ public:
+  virtual ~Window() = default;
+
+  // Creates (hidden) or resizes the window so that its picture is width x height, black.
+  // Headless: resizes the picture it keeps in place of a window.
+  virtual void setScreenSize(int width, int height) = 0;
+  // Shows the window. Headless: only remembered.
+  virtual void showWindow() = 0;
+  // Copies `area` of `screen` (clipped to both pictures) into the window picture and shows it.
+  // Headless: into its own picture, which shots and --screenshot write.
+  virtual void present(const PixelView& screen, const Rect& area) = 0;
+  // Sets the window's title bar text. Headless: only remembered.
+  virtual void setCaption(const std::string& utf8) = 0;
+  // Switches full screen on or off (the picture scaled to fit). Headless: only remembered.
+  virtual void setFullScreen(bool on) = 0;
+  // Whether the window is in full screen now.
+  virtual bool fullScreen() const = 0;
+  // Writes what the window shows now as a 24-bit BMP file (black before the first present);
+  // false when the file cannot be written.
+  virtual bool saveWindowPicture(const std::string& path) = 0;
+};
+
+}  // namespace tesmark::platform
