@@ -59,10 +59,10 @@ class BenchPlatform final : public platform::Platform,
   void present(const platform::PixelView& v, const platform::Rect& r) override {
     ++presents;
     if (!v.bits) return;
-    window.resize(kScreenBytes);
+    windowPicture.resize(kScreenBytes);
     const size_t bytes = static_cast<size_t>(r.right - r.left) * 3;
     for (int y = r.top; y < r.bottom; ++y) {
-      std::memcpy(window.data() + static_cast<size_t>(kH - 1 - y) * kW * 3 + r.left * 3, v.row(y) + r.left * 3, bytes);
+      std::memcpy(windowPicture.data() + static_cast<size_t>(kH - 1 - y) * kW * 3 + r.left * 3, v.row(y) + r.left * 3, bytes);
     }
   }
   void setCaption(const std::string&) override {}
@@ -97,7 +97,7 @@ class BenchPlatform final : public platform::Platform,
   std::string registryFile() override { throw platform::NotImplemented("BenchPlatform::registryFile"); }
   uint32_t now = 0;
   int presents = 0;
-  std::vector<uint8_t> window;
+  std::vector<uint8_t> windowPicture;
 };
 
 void fillNoise(Surface& s, uint32_t seed) {
