@@ -38,11 +38,10 @@ void crossfadeLanes(uint8_t* __restrict w, const uint8_t* __restrict old, const 
   constexpr uint16_t kKeep = static_cast<uint16_t>(~(0xFFu << Shift));
   const uint16_t na = static_cast<uint16_t>(255 - a);
   auto fade = [a, na](uint16_t wl, uint16_t ol, uint16_t nl) {
-    uint16_t x = static_cast<uint16_t>(((nl >> Shift) & 0xFF) * a);
-    uint16_t y = static_cast<uint16_t>(((ol >> Shift) & 0xFF) * na);
-    x = static_cast<uint16_t>(x + 1 + (x >> 8));
-    y = static_cast<uint16_t>(y + 1 + (y >> 8));
-    return static_cast<uint16_t>((wl & kKeep) | (((x >> 8) + (y >> 8)) << Shift));
+    // Both products fit 16 bits; the compiler divides them by 255 with a high multiply.
+    const uint16_t x = static_cast<uint16_t>(((nl >> Shift) & 0xFF) * a);
+    const uint16_t y = static_cast<uint16_t>(((ol >> Shift) & 0xFF) * na);
+    return static_cast<uint16_t>((wl & kKeep) | ((x / 255 + y / 255) << Shift));
   };
   // Whole blocks through lane copies of a fixed size, which the compiler vectorises; then the
   // rest lane by lane.
