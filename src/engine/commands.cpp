@@ -1,46 +1,56 @@
 #include "engine/commands.h"
 
-#include <functional>
-
 #include "audio/sound.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
 #include "engine/readers.h"
 
 namespace tesmark {
-void CommandTable::add(std::span<const CommandSpec> specs) {
-  for (const CommandSpec& spec : specs) add(spec);
+void CommandTable::add(std::span<const CommandEntry> entries) {
+  for (const CommandEntry& entry : entries) add(entry);
 }
 
-void CommandTable::add(const CommandSpec& spec) {
+void CommandTable::add(const CommandEntry& entry) {
+  if (find(entry.word)) throw DuplicateCommandWord(entry.word);
   if ((count_ + 1) * 2 > slots_.size()) grow();
+  insert(entry);
+}
+
+void CommandTable::insert(const CommandEntry& entry) {
   size_t mask = slots_.size() - 1;
-  for (size_t i = wordHash(spec.word) & mask;; i = (i + 1) & mask) {
-    CommandSpec& slot = slots_[i];
-    if (slot.word.empty() || slot.word == spec.word) {
-      if (slot.word.empty()) ++count_;
-      slot = spec;  // a later registration replaces an earlier one
+  for (size_t i = wordHash(entry.word) & mask;; i = (i + 1) & mask) {
+    if (slots_[i].word.empty()) {
+      slots_[i] = entry;
+      ++count_;
       return;
     }
   }
 }
 
 void CommandTable::grow() {
-  std::vector<CommandSpec> old = std::move(slots_);
-  slots_.assign(old.empty() ? 512 : old.size() * 2, CommandSpec{});
+  std::vector<CommandEntry> old = std::move(slots_);
+  slots_.assign(old.empty() ? 512 : old.size() * 2, CommandEntry{});
   count_ = 0;
-  for (const CommandSpec& spec : old) {
-    if (!spec.word.empty()) add(spec);
+  for (const CommandEntry& entry : old) {
+    if (!entry.word.empty()) insert(entry);
   }
 }
 
-const CommandSpec* CommandTable::find(std::string_view word) const { return find(word, wordHash(word)); }
+std::vector<CommandEntry> CommandTable::entries() const {
+  std::vector<CommandEntry> out;
+  for (const CommandEntry& slot : slots_) {
+    if (!slot.word.empty()) out.push_back(slot);
+  }
+  return out;
+}
 
-const CommandSpec* CommandTable::find(std::string_view word, uint32_t hash) const {
+const CommandEntry* CommandTable::find(std::string_view word) const { return find(word, wordHash(word)); }
+
+const CommandEntry* CommandTable::find(std::string_view word, uint32_t hash) const {
   if (slots_.empty() || word.empty()) return nullptr;
   size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    const CommandSpec& slot = slots_[i];
+    const CommandEntry& slot = slots_[i];
     if (slot.word.empty()) return nullptr;
     if (slot.word == word) return &slot;
   }
@@ -51,9 +61,9 @@ void dispatch(Engine& e, std::string_view word, uint32_t hash) {
     enterStartState(e);
     return;
   }
-  const CommandSpec* spec = e.commands.find(word, hash);
-  if (spec && (!spec->defineOnly || e.run.defineMode)) {
-    spec->handler(e);
+  const CommandEntry* entry = e.commands.find(word, hash);
+  if (entry && (!entry->defineOnly || e.run.defineMode)) {
+    entry->handler(e);
     return;
   }
   // Words that name no command: voices, tried only after every command name.

@@ -1,9 +1,11 @@
-// The command table and the dispatcher. Each subsystem that owns commands gives the table its
-// own list of (word, handler, define-only mark); adding a command touches that one file.
+// The command table and the dispatcher. Each subsystem gives the table its own entries (word,
+// handler, define-only mark) through its descriptor (engine/subsystem.h).
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,47 +15,41 @@ struct Engine;
 
 using CommandHandler = void (*)(Engine&);
 
-struct CommandSpec {
+// One entry of the command table.
+struct CommandEntry {
   std::string_view word;  // lower case
   CommandHandler handler;
-  bool defineOnly = false;
+  bool defineOnly = false;  // recognised only in the define block; after `game` an unknown word
+};
+
+// A word that a second entry claims: the engine's own fault, refused when the table is built.
+class DuplicateCommandWord : public std::logic_error {
+ public:
+  explicit DuplicateCommandWord(std::string_view word)
+      : std::logic_error("the command word \"" + std::string(word) + "\" is registered twice") {}
 };
 
 // An open-addressing hash table of command words: one probe sequence per statement.
 class CommandTable {
  public:
-  void add(std::span<const CommandSpec> specs);
-  void add(const CommandSpec& spec);
-  const CommandSpec* find(std::string_view word) const;
-  const CommandSpec* find(std::string_view word, uint32_t hash) const;
+  // Adds the entries; a word that is already in the table is refused (DuplicateCommandWord), so
+  // two subsystems can never silently claim the same word.
+  void add(std::span<const CommandEntry> entries);
+  void add(const CommandEntry& entry);
+  const CommandEntry* find(std::string_view word) const;
+  const CommandEntry* find(std::string_view word, uint32_t hash) const;
   size_t size() const { return count_; }
+  // Every entry, in no particular order.
+  std::vector<CommandEntry> entries() const;
 
  private:
   void grow();
-  std::vector<CommandSpec> slots_;  // an empty word marks a free slot
+  void insert(const CommandEntry& entry);
+  std::vector<CommandEntry> slots_;  // an empty word marks a free slot
   size_t count_ = 0;
 };
 
-// Registers every subsystem's commands (called once per engine).
-void registerAllCommands(CommandTable& table);
-
 // Runs one command word (already read and lower-cased; `hash` is its wordHash).
 void dispatch(Engine& e, std::string_view word, uint32_t hash);
-
-// Each subsystem's list. Defined beside the commands' code.
-std::span<const CommandSpec> controlFlowCommands();
-std::span<const CommandSpec> variableCommands();
-std::span<const CommandSpec> utilityCommands();
-std::span<const CommandSpec> defineSettingCommands();
-std::span<const CommandSpec> debugCommands();
-std::span<const CommandSpec> waitCommands();
-std::span<const CommandSpec> trapCommands();
-std::span<const CommandSpec> sceneCommands();
-std::span<const CommandSpec> effectCommands();
-std::span<const CommandSpec> textCommands();
-std::span<const CommandSpec> clickWaitCommands();
-std::span<const CommandSpec> lookbackCommands();
-std::span<const CommandSpec> imageCommands();     // graphics/image_loader.cpp
-std::span<const CommandSpec> resourceCommands();  // resources/resolve.cpp
 
 }  // namespace tesmark

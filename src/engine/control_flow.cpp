@@ -242,7 +242,7 @@ void runConditional(Engine& e, bool negated) {
 void ifCommand(Engine& e) { runConditional(e, false); }
 void notifCommand(Engine& e) { runConditional(e, true); }
 
-void endCommand(Engine& e) { throw platform::RunStopped(0); }
+void endCommand(Engine&) { throw platform::RunStopped(0); }
 void resetCommand(Engine& e) { enterStartState(e); }
 void defineresetCommand(Engine& e) { e.run.defineResetFlag = true; }
 
@@ -251,7 +251,7 @@ void gameCommand(Engine& e) {
   applyDefaultFont(e);
 }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"goto", gotoCommand},
     {"gosub", gosubCommand},
     {"return", returnCommand},
@@ -272,6 +272,6 @@ const CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> controlFlowCommands() { return kCommands; }
+std::span<const CommandEntry> controlFlowCommands() { return kCommands; }
 
 }  // namespace tesmark

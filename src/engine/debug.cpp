@@ -15,7 +15,7 @@ void chkdbgCommand(Engine& e) {
   e.vars.num[n] = findGameFile(e.options.gameDir, "80604217") ? 1 : 0;
 }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"errorsave", errorsaveCommand, true},
     {"createdebugwindow", createdebugwindowCommand, true},
     {"chkdbg", chkdbgCommand, true},
@@ -23,6 +23,6 @@ const CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> debugCommands() { return kCommands; }
+std::span<const CommandEntry> debugCommands() { return kCommands; }
 
 }  // namespace tesmark

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -25,6 +26,15 @@
 #include "resources/resolve.h"
 
 namespace tesmark {
+
+struct AudioSettings;
+struct SoundState;
+struct ButtonSettings;
+struct SelectionSettings;
+struct RightClickSettings;
+struct SaveSettings;
+struct GlobalDataSwitches;
+struct MenuBarSettings;
 
 inline constexpr int kStackSize = 1000;
 
@@ -77,6 +87,7 @@ struct EngineOptions {
 
 struct Engine {
   Engine(platform::Platform& platform, EngineOptions options);
+  ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
@@ -100,6 +111,16 @@ struct Engine {
   ResourceState resources;
   Traps traps;
   TextState text;
+  // Settings that only their own subsystem's files read are held through pointers, so that a
+  // change to one of them rebuilds those files and not every file that includes this header.
+  std::unique_ptr<AudioSettings> audio;             // audio/audio_settings.h
+  std::unique_ptr<ButtonSettings> buttons;          // interaction/interaction_settings.h
+  std::unique_ptr<SelectionSettings> selection;     // interaction/interaction_settings.h
+  std::unique_ptr<RightClickSettings> rightClick;   // interaction/interaction_settings.h
+  std::unique_ptr<SaveSettings> saves;              // persist/persist_settings.h
+  std::unique_ptr<GlobalDataSwitches> globalData;   // persist/persist_settings.h
+  std::unique_ptr<MenuBarSettings> menuBar;         // shell/menu_settings.h
+  std::unique_ptr<SoundState> sound;                // audio/sound.h
   uint32_t timerBase = 0;  // the clock at the last `resettimer` (0 before the first)
 
   std::array<char, 256> wordBuffer{};  // readWord's result
@@ -131,11 +152,7 @@ void enterStartState(Engine& e);
 // when `game` ends the define block.
 void runLoop(Engine& e, bool defineMode);
 
-// The seams where the start-up and the start state reach the other subsystems; each calls the
-// subsystems' own functions (engine/subsystems.cpp).
-void resetSubsystemCycleSettings(Engine& e);  // the cycle resets owned by other subsystems
-void createScreen(Engine& e);                 // screen pictures in screenWidth x screenHeight
-void finishCycleSetup(Engine& e);             // default indicator pictures, environment file
-void resetGameState(Engine& e);               // the other subsystems' part of the start state
+// The screen pictures in screenWidth x screenHeight, and the values derived from that size.
+void createScreen(Engine& e);
 
 }  // namespace tesmark

@@ -3,12 +3,18 @@
 #include <fstream>
 #include <string>
 
+#include "audio/audio_settings.h"
 #include "audio/sound.h"
+#include "engine/version.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
+#include "engine/subsystem.h"
+#include "interaction/interaction_settings.h"
 #include "interaction/traps.h"
+#include "persist/persist_settings.h"
 #include "persist/saves.h"
 #include "resources/game_files.h"
+#include "shell/menu_settings.h"
 
 namespace tesmark {
 namespace {
@@ -24,27 +30,35 @@ void readConfig(Engine& e) {
   }
 }
 
-// The settings that each initialisation cycle returns to their start values.
-void resetCycleSettings(Engine& e) {
-  e.vars.resetLimits();
-  e.vars.arrays.clear();
-  e.labels.clear();
-  e.run.defineResetFlag = false;
-  e.input.leftClicked = false;
-  e.input.rightClicked = false;
-  resetSubsystemCycleSettings(e);
-}
-
 }  // namespace
 
-Engine::Engine(platform::Platform& p, EngineOptions o) : platform(p), options(std::move(o)) {
+Engine::Engine(platform::Platform& p, EngineOptions o)
+    : platform(p),
+      options(std::move(o)),
+      audio(std::make_unique<AudioSettings>()),
+      buttons(std::make_unique<ButtonSettings>()),
+      selection(std::make_unique<SelectionSettings>()),
+      rightClick(std::make_unique<RightClickSettings>()),
+      saves(std::make_unique<SaveSettings>()),
+      globalData(std::make_unique<GlobalDataSwitches>()),
+      menuBar(std::make_unique<MenuBarSettings>()),
+      sound(std::make_unique<SoundState>()) {
   registerAllCommands(commands);
-  versionLines = {"Tesmark Version 1.99", "(C) Tesmark developers"};
+  versionLines = {std::string("Tesmark Version ") + kVersion, "(C) Tesmark developers"};
   vars.resetLimits();
 }
 
+void createScreen(Engine& e) {
+  createScreenSurfaces(e.surfaces, e.screenWidth, e.screenHeight);
+  int quarter = e.screenWidth / 4;
+  e.scene.standCentre = {quarter, e.screenWidth / 2, 3 * quarter};
+  e.scene.standBaseline = e.screenHeight;
+}
+
+Engine::~Engine() = default;
+
 void runInitialisationCycle(Engine& e) {
-  resetCycleSettings(e);
+  resetSubsystemCycleSettings(e);
   e.random.seed(e.platform.clock().ticks());
   stopAllSound(e, true);
   loadScript(e);
@@ -55,7 +69,6 @@ void runInitialisationCycle(Engine& e) {
   scanLabels(e);
   runLoop(e, true);
   loadLogs(e);
-  finishCycleSetup(e);
   e.platform.window().showWindow();
   e.platform.clock().sleep(500);
   e.platform.input().setTimer(1, 100);

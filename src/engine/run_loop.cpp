@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "engine/subsystem.h"
 #include "engine/errors.h"
 #include "engine/readers.h"
 #include "audio/sound.h"
@@ -169,7 +170,7 @@ void runLoop(Engine& e, bool defineMode) {
 
 void enterStartState(Engine& e) {
   stopAllSound(e, true);
-  resetGameState(e);
+  resetSubsystemGameState(e);
   e.vars.clearRange(0, kLocalVariables);
   e.stack.depth = 0;
   e.run.titleRequested = false;

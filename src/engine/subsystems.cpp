@@ -1,32 +1,50 @@
+// The one list of subsystem descriptors, and the loops that the start-up, the start state and
+// the exit run over it.
 #include "engine/engine.h"
-#include "interaction/traps.h"
-#include "text/message_window.h"
+#include "engine/subsystem.h"
 
 namespace tesmark {
 
+// Each is defined in its own folder, beside the code it describes.
+const Subsystem& engineSubsystem();
+const Subsystem& interactionSubsystem();
+const Subsystem& textSubsystem();
+const Subsystem& graphicsSubsystem();
+const Subsystem& audioSubsystem();
+const Subsystem& resourcesSubsystem();
+const Subsystem& persistSubsystem();
+const Subsystem& shellSubsystem();
+
+std::span<const Subsystem* const> subsystems() {
+  static const Subsystem* const kList[] = {
+      &engineSubsystem(), &interactionSubsystem(), &textSubsystem(),    &graphicsSubsystem(),
+      &audioSubsystem(),  &resourcesSubsystem(),   &persistSubsystem(), &shellSubsystem(),
+  };
+  return kList;
+}
+
+void registerAllCommands(CommandTable& table) {
+  for (const Subsystem* s : subsystems()) {
+    for (std::span<const CommandEntry> entries : s->commands) table.add(entries);
+  }
+}
+
 void resetSubsystemCycleSettings(Engine& e) {
-  resetEffectCycleSettings(e.effects);
-  resetTextCycleSettings(e);
-  resetLoaderCycleSettings(e);
+  for (const Subsystem* s : subsystems()) {
+    if (s->resetCycle) s->resetCycle(e);
+  }
 }
 
-void createScreen(Engine& e) {
-  createScreenSurfaces(e.surfaces, e.screenWidth, e.screenHeight);
-  int quarter = e.screenWidth / 4;
-  e.scene.standCentre = {quarter, e.screenWidth / 2, 3 * quarter};
-  e.scene.standBaseline = e.screenHeight;
+void resetSubsystemGameState(Engine& e) {
+  for (const Subsystem* s : subsystems()) {
+    if (s->resetGame) s->resetGame(e);
+  }
 }
 
-void finishCycleSetup(Engine& e) {}
-
-void resetGameState(Engine& e) {
-  clearClickTrap(e);
-  clearTimerTrap(e);
-  e.input.autoMode = false;
-  e.input.skipMode = false;
-  // The message window and its text go first; the scene reset then clears and shows the screen.
-  resetTextStartState(e);
-  resetScene(e);
+void writeSubsystemsAtExit(Engine& e) {
+  for (const Subsystem* s : subsystems()) {
+    if (s->atExit) s->atExit(e);
+  }
 }
 
 }  // namespace tesmark

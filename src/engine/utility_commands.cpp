@@ -4,16 +4,21 @@
 #include <fstream>
 
 #include "audio/sound.h"
+#include "engine/version.h"
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
 #include "engine/ini_file.h"
 #include "engine/readers.h"
 #include "interaction/event_pump.h"
+#include "interaction/wait_loop.h"
 #include "resources/game_files.h"
 
 namespace tesmark {
 namespace {
+
+// How often the `winexec` wait looks for the started program's signals while it runs.
+constexpr uint32_t kExecPollMs = 10;
 
 // Reads three numeric variables and stores the three values (no limits).
 void storeTriple(Engine& e, std::string_view first, std::string_view other, int a, int b, int c) {
@@ -41,7 +46,7 @@ void timeCommand(Engine& e) {
 
 void getversionCommand(Engine& e) {
   int n = numericTarget(e, "getversionの第一引数は数字変数です。");
-  e.vars.num[n] = 199;
+  e.vars.num[n] = kVersionNumber;
   e.vars.applyLimits();
 }
 
@@ -109,16 +114,16 @@ void winexecCommand(Engine& e) {
   e.platform.system().startProcess(platform::sjisToUtf8(commandLine), e.platform.window().fullScreen());
   if (wait == 0) return;
   // Only the started program's signals end this wait: 0x40A continues, 0x414 ends the engine.
-  for (;;) {
-    pumpOneMessage(e);
-    if (e.input.lastMessage == platform::kMsgExecRelease) return;
-    if (e.input.lastMessage == platform::kMsgExecQuit) throw platform::RunStopped(0);
-    if (e.platform.system().childRunning()) {
-      e.platform.clock().waitRealTime(10);
-    } else {
-      e.platform.clock().waitMessage(std::nullopt);
-    }
-  }
+  // The message of this pass is looked at, not the last one seen: a release left over from an
+  // earlier `winexec` must not end this one.
+  WaitSpec spec;
+  spec.tickAnimations = false;
+  spec.realTimePollMs = kExecPollMs;
+  spec.afterPump = [&](WaitPass& p) {
+    if (p.message() == platform::kMsgExecQuit) throw platform::RunStopped(0);
+    return p.message() == platform::kMsgExecRelease;
+  };
+  runWait(e, spec);
 }
 
 void filecreateCommand(Engine& e) {
@@ -134,7 +139,7 @@ void fileremoveCommand(Engine& e) {
   }
 }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"date", dateCommand},
     {"time", timeCommand},
     {"getversion", getversionCommand},
@@ -150,6 +155,6 @@ const CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> utilityCommands() { return kCommands; }
+std::span<const CommandEntry> utilityCommands() { return kCommands; }
 
 }  // namespace tesmark

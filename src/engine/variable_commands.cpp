@@ -266,7 +266,7 @@ void versionstrCommand(Engine& e) {
   e.versionLines = {std::move(first), std::move(second)};
 }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"mov", movCommand},
     {"mov3", movNCommand<3>},
     {"mov4", movNCommand<4>},
@@ -300,6 +300,6 @@ const CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> variableCommands() { return kCommands; }
+std::span<const CommandEntry> variableCommands() { return kCommands; }
 
 }  // namespace tesmark

@@ -46,7 +46,7 @@ void effectcutCommand(Engine& e) { e.effects.cut = true; }
 void effectblankCommand(Engine& e) { e.effects.blank = readNumber(e); }
 
 // effect, effectcut and effectblank belong to the define block.
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"effect", effectCommand, true},
     {"windoweffect", windoweffectCommand},
     {"seteffectspeed", seteffectspeedCommand},
@@ -57,6 +57,6 @@ const CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> effectCommands() { return kCommands; }
+std::span<const CommandEntry> effectCommands() { return kCommands; }
 
 }  // namespace tesmark

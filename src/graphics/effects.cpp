@@ -18,6 +18,7 @@
 #include "graphics/image_loader.h"
 #include "graphics/scene.h"
 #include "interaction/event_pump.h"
+#include "interaction/wait_loop.h"
 
 namespace tesmark {
 namespace {
@@ -161,23 +162,6 @@ struct EffectRun {
   void present(const Surface& s) { e.platform.window().present(s.view(), {left, top, right + 1, bottom + 1}); }
   // workSurface as a copy of what the window shows in the rectangle.
   void mirrorWindow() { work().copyFrom(left, top, w(), h(), screen(), left, top); }
-};
-
-// Paces frames of a fixed length: the message step, then a sleep for the rest of the frame.
-class FramePacer {
- public:
-  FramePacer(Engine& e, int64_t frameMs) : e_(e), frame_(frameMs) {}
-  void startFrame() { start_ = e_.platform.clock().ticks(); }
-  void endFrame() {
-    pumpOneMessage(e_);
-    const int64_t elapsed = e_.platform.clock().ticks() - start_;
-    if (elapsed < frame_) e_.platform.clock().sleep(static_cast<uint32_t>(frame_ - elapsed));
-  }
-
- private:
-  Engine& e_;
-  int64_t frame_;
-  uint32_t start_ = 0;
 };
 
 // Paces a level that climbs from 1 by `rate` levels over the duration: each call gives the
@@ -396,13 +380,12 @@ void mosaicIn(EffectRun& r) {
 // 90: the screen stays as it is for the duration while messages are served.
 void hold(EffectRun& r) {
   const int64_t frame = r.duration / 10;
+  FramePacer pacer(r.e, frame);
   for (int f = 0; f < 10; ++f) {
-    const uint32_t start = r.e.platform.clock().ticks();
-    int served = 0;
-    while (served < r.height && pumpOneMessage(r.e)) ++served;
+    pacer.startFrame();
+    pacer.messageStep(r.height);
     r.present(r.screen());
-    const int64_t elapsed = r.e.platform.clock().ticks() - start;
-    if (elapsed < frame) r.e.platform.clock().sleep(static_cast<uint32_t>(frame - elapsed));
+    pacer.sleepRest();
   }
 }
 

@@ -8,7 +8,7 @@
 #include "engine/errors.h"
 #include "engine/ini_file.h"
 #include "engine/readers.h"
-#include "graphics/glyph.h"
+#include "graphics/text_draw.h"
 #include "graphics/image_tags.h"
 #include "graphics/jpeg.h"
 #include "resources/archive.h"
@@ -201,33 +201,16 @@ void makeTextPicture(Engine& e, Surface& s, const ImageTag& tag) {
   s.createPicture(static_cast<int>(width), font.height, 24);
   if (s.empty()) return;
 
-  const GlyphRasterizer rasterize = platformRasterizer(e.platform);
   // The weight follows the message window's font; the double strike is the picture font's own.
-  const GlyphFont glyphFont{font.faceSjis, font.width, font.height, e.text.window.bold != 0, font.bold};
-  struct Placed {
-    int x;
-    CellGlyph glyph;
-  };
-  std::vector<Placed> glyphs;
-  int pen = 0;
-  for (size_t i = 0; i < text.size();) {
-    if (text[i] == ' ' || text[i] == '\t') {
-      ++i;
-      continue;
-    }
-    const size_t n = std::min<size_t>(2, text.size() - i);
-    if (pen >= 0 && pen < cw) {
-      glyphs.push_back({pen, renderCellGlyph(rasterize, glyphFont, text.substr(i, n))});
-    }
-    pen += font.pitch;
-    i += n;
-  }
+  TextStyle style{GlyphFont{font.faceSjis, font.width, font.height, e.text.window.bold != 0, font.bold}, Rgb{},
+                  font.shadow};
   DibPicture& p = s.picture;
   auto area = [&](int x) {
     return PixelTarget{p.bits.data() + static_cast<size_t>(x) * 3, cw, p.height, p.stride};
   };
   auto drawText = [&](const PixelTarget& target, Rgb colour) {
-    for (const Placed& g : glyphs) blendGlyph(target, g.x, 0, g.glyph, colour, font.shadow);
+    style.colour = colour;
+    drawTextLine(e, target, 0, 0, text, style, font.pitch, cw);
   };
   const PixelTarget mask = area(cw);
   for (int y = 0; y < p.height; ++y) std::memset(mask.row(y), 0xFF, static_cast<size_t>(cw) * 3);
@@ -320,7 +303,6 @@ void resetLoaderCycleSettings(Engine& e) {
   e.images.defaultTransparency = Transparency::LeftUp;
   e.images.spriteFont = TextPictureFont{};
   e.images.optionalPictureLoad = false;
-  e.resources.archive.folder.clear();
 }
 
 namespace {
@@ -342,7 +324,7 @@ void transmodeCommand(Engine& e) {
   }
 }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"spi", spiCommand, true},
     {"jpegmode", jpegmodeCommand, true},
     {"transmode", transmodeCommand, true},
@@ -350,6 +332,6 @@ const CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> imageCommands() { return kCommands; }
+std::span<const CommandEntry> imageCommands() { return kCommands; }
 
 }  // namespace tesmark

@@ -234,6 +234,8 @@ void cellCommand(Engine& e) {
 
 void spstrCommand(Engine& e) { runButtonCommand(e, readString(e)); }
 
+void noteraseManCommand(Engine& e) { e.scene.keepStanding = true; }
+
 void allsphideCommand(Engine& e) {
   e.scene.allSpritesHidden = true;
   addDirtyRect(e, 0, 0, e.screenWidth, e.screenHeight);
@@ -268,7 +270,7 @@ void bgaliaCommand(Engine& e) {
 }
 
 // humanz, windowback, underline and bgalia belong to the define block.
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"bg", bgCommand},
     {"ld", ldCommand},
     {"cl", clCommand},
@@ -283,6 +285,7 @@ const CommandSpec kCommands[] = {
     {"allsphide", allsphideCommand},
     {"allspresume", allspresumeCommand},
     {"print", printCommand},
+    {"noteraseman", noteraseManCommand, true},
     {"humanz", humanzCommand, true},
     {"windowback", windowbackCommand, true},
     {"underline", underlineCommand, true},
@@ -291,6 +294,6 @@ const CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> sceneCommands() { return kCommands; }
+std::span<const CommandEntry> sceneCommands() { return kCommands; }
 
 }  // namespace tesmark

@@ -85,7 +85,7 @@ void timertrapCommand(Engine& e) {
   }
 }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"trap", clickTrapCommand<false, false>},
     {"lr_trap", clickTrapCommand<true, false>},
     {"trap2", clickTrapCommand<false, true>},
@@ -95,7 +95,7 @@ const CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> trapCommands() { return kCommands; }
+std::span<const CommandEntry> trapCommands() { return kCommands; }
 
 void checkTraps(Engine& e) {
   Traps& t = e.traps;
@@ -120,6 +120,23 @@ void checkTraps(Engine& e) {
     fire(e, t.clickTrapLabel, t.clickTrapState);
     if (counts) clearLatches(in);
   }
+}
+
+std::optional<uint32_t> timerTrapDeadline(const Engine& e) {
+  const Traps& t = e.traps;
+  if (t.watchedTrap != WatchedTrap::Timer || t.timerTrapLabel.empty()) return std::nullopt;
+  return t.timerTrapDeadline;
+}
+
+bool trapDue(const Engine& e) {
+  const Traps& t = e.traps;
+  if (t.watchedTrap == WatchedTrap::Timer) {
+    const std::optional<uint32_t> at = timerTrapDeadline(e);
+    return at && timeReached(e.platform.clock().ticks(), *at);
+  }
+  if (t.clickTrapLabel.empty()) return false;
+  const InputState& in = e.input;
+  return (t.clickTrapSkip && in.skipMode) || in.leftClicked || (in.rightClicked && t.clickTrapRight);
 }
 
 void clearClickTrap(Engine& e) { e.traps.clickTrapLabel.clear(); }

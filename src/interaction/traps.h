@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tesmark {
@@ -26,6 +27,11 @@ struct Traps {
 // Before each statement: jumps to the watched trap's label when it fires (once: the label is
 // emptied), or only remembers the firing while the trap is stopped. Cheap when nothing is armed.
 void checkTraps(Engine& e);
+// Whether checkTraps would fire the watched trap now, from what the input record and the clock
+// already hold (a release still queued is the wait's to pump); nothing is changed.
+bool trapDue(const Engine& e);
+// The moment the watched timer trap fires, when that is the trap watched and it is armed.
+std::optional<uint32_t> timerTrapDeadline(const Engine& e);
 void clearClickTrap(Engine& e);
 void clearTimerTrap(Engine& e);
 

@@ -9,28 +9,20 @@
 #include "engine/readers.h"
 #include "interaction/animation.h"
 #include "interaction/event_pump.h"
+#include "interaction/wait_loop.h"
 
 namespace tesmark {
 
 void timedWait(Engine& e, uint32_t ms, bool skippable) {
   // Deadlines compare within half the clock's range; no script can ask for more.
   ms = std::min(ms, 0x7FFFFFFFu);
-  drainClickMessages(e);
-  const uint32_t start = e.platform.clock().ticks();
-  for (;;) {
-    if (pumpOneMessage(e)) {
-      if (e.input.lastMessage == platform::kMsgLButtonUp) {
-        if (skippable) return;
-      } else if (skippable && ctrlSkipHeld(e)) {
-        // Ctrl is looked at only when a message came in.
-        return;
-      }
-    }
-    if (skippable && e.input.skipMode) return;
-    animationTick(e);
-    if (e.platform.clock().ticks() - start >= ms) return;
-    waitForNextPass(e, start + ms);
-  }
+  WaitSpec spec;
+  spec.drainClicks = true;
+  spec.deadline = e.platform.clock().ticks() + ms;
+  spec.endsOn.leftRelease = skippable;
+  spec.endsOn.ctrlOnMessage = skippable;  // Ctrl is looked at only when a message came in
+  spec.endsOn.skipMode = skippable;
+  runWait(e, spec);
 }
 
 namespace {
@@ -91,12 +83,14 @@ void resettimerCommand(Engine& e) { e.timerBase = e.platform.clock().ticks(); }
 
 void waittimerCommand(Engine& e) {
   const uint32_t ms = readDuration(e);
+  const uint32_t deadline = e.timerBase + ms;
+  // One message is served even when the deadline has passed; the passes start after a block.
   pumpOneMessage(e);
-  while (e.platform.clock().ticks() - e.timerBase < ms) {
-    waitForNextPass(e, e.timerBase + ms);
-    pumpOneMessage(e);
-    animationTick(e);
-  }
+  if (e.platform.clock().ticks() - e.timerBase >= ms) return;
+  waitForNextPass(e, deadline);
+  WaitSpec spec;
+  spec.deadline = deadline;
+  runWait(e, spec);
 }
 
 void gettimerCommand(Engine& e) {
@@ -122,7 +116,7 @@ void getmouseposCommand(Engine& e) {
 
 void ctrlaltCommand(Engine& e) { e.input.ctrlAltSkip = true; }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"wait", waitCommand},
     {"delay", delayCommand},
     {"spwait", spwaitCommand},
@@ -136,6 +130,6 @@ const CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> waitCommands() { return kCommands; }
+std::span<const CommandEntry> waitCommands() { return kCommands; }
 
 }  // namespace tesmark

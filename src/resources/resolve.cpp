@@ -145,7 +145,7 @@ void tmaCommand(Engine& e) { e.resources.archive.readingOn = true; }
 void tmadirCommand(Engine& e) { setArchiveFolder(e.resources.archive, readString(e)); }
 void arcCommand(Engine& e) { addPluginSetting(e, e.resources.archivePlugins, readString(e)); }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"tma", tmaCommand, true},
     {"tmadir", tmadirCommand, true},
     {"arc", arcCommand, true},
@@ -153,6 +153,6 @@ const CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> resourceCommands() { return kCommands; }
+std::span<const CommandEntry> resourceCommands() { return kCommands; }
 
 }  // namespace tesmark

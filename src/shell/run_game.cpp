@@ -6,6 +6,7 @@
 
 #include "audio/sound.h"
 #include "engine/errors.h"
+#include "engine/subsystem.h"
 #include "persist/saves.h"
 #include "platform/file_write.h"
 
@@ -61,8 +62,8 @@ std::string dumpState(const Engine& e) {
 }
 
 void destroyEngine(Engine& e) {
-  writeGlobalData(e);
-  stopAllSound(e, true);
+  writeSubsystemsAtExit(e);
+  stopSoundAtExit(e);
   closeResources(e);
 }
 

@@ -11,8 +11,9 @@
 #include "engine/labels.h"
 #include "engine/readers.h"
 #include "graphics/image_loader.h"
-#include "interaction/animation.h"
 #include "interaction/event_pump.h"
+#include "interaction/wait_loop.h"
+#include "persist/read_marks_file.h"
 #include "persist/saves.h"
 #include "text/lookback.h"
 #include "text/message_window.h"
@@ -24,10 +25,6 @@ namespace {
 constexpr std::string_view kDefaultCursor[2] = {":l/3,160,2;cursor0.bmp", ":l/3,160,2;cursor1.bmp"};
 constexpr uint32_t kGlobalWriteAfterMs = 1000;
 constexpr uint32_t kVoicePollMs = 10;
-
-void earliest(std::optional<uint32_t>& wake, uint32_t at, uint32_t now) {
-  if (!wake || static_cast<int32_t>(at - now) < static_cast<int32_t>(*wake - now)) wake = at;
-}
 
 // The cursor on the screen during a wait: the screen under it saved, its cells advanced.
 class CursorView {
@@ -43,8 +40,9 @@ class CursorView {
     Surface& backup = e.surfaces.cursorBackupSurface;
     backup.createPicture(w_ + 1, h_ + 1);
     backup.copyFrom(0, 0, w_ + 1, h_ + 1, e.surfaces.screenSurface, x_, y_);
+    // The cell timer is the picture's own (set at its load and at each advance): it runs on
+    // across waits, so a wait shows each cell when it is due rather than one duration later.
     draw();
-    pic.lastAdvance = e.platform.clock().ticks();
   }
 
   // The moment of the next cell, when the picture has cells to step through.
@@ -129,6 +127,31 @@ bool inClickstr(const Engine& e, std::string_view cell) {
 
 }  // namespace
 
+bool autoModeEnds(Engine& e, uint32_t start, WaitPass& p) {
+  if (!e.input.autoMode) return false;
+  const uint32_t now = p.now();
+  const uint32_t deadline = autoDeadline(e, start);
+  if (e.platform.wavePlaying()) {
+    p.wakeBy(now + kVoicePollMs);
+  } else if (timeReached(now, deadline)) {
+    if (!e.platform.channelPlaying(0)) return true;
+    p.wakeBy(now + kVoicePollMs);
+  } else {
+    p.wakeBy(deadline);
+  }
+  return false;
+}
+
+void GlobalDataWrite::pass(Engine& e, WaitPass& p) {
+  if (written_) return;
+  if (p.now() - start_ > kGlobalWriteAfterMs) {
+    written_ = true;
+    writeGlobalData(e);  // kidoku.dat first, as at exit
+  } else {
+    p.wakeBy(start_ + kGlobalWriteAfterMs + 1);
+  }
+}
+
 ClickWaitEnd clickWait(Engine& e, int kind, bool rightClickMenu) {
   TextState& t = e.text;
   InputState& in = e.input;
@@ -139,82 +162,73 @@ ClickWaitEnd clickWait(Engine& e, int kind, bool rightClickMenu) {
   in.rightClicked = false;
   CursorView cursor(e, kind);
   const uint32_t start = e.platform.clock().ticks();
-  bool globalWritten = false;
-  auto finish = [&] {
-    if (!in.skipMode) {
-      const std::string& voice = t.clickVoice[kind == 2 ? 1 : 0];
-      if (!voice.empty()) playInterfaceSound(e, voice);
+  GlobalDataWrite globalWrite(start);
+  ClickWaitEnd end = ClickWaitEnd::Finished;
+  bool autoclick = false;  // read afresh each pass, as every setting the wait looks at
+  WaitSpec spec;
+  spec.beforePump = [&](WaitPass& p) {
+    autoclick = t.autoclickTime > 0;
+    if (e.run.resetRequested) {
+      end = ClickWaitEnd::Interrupted;
+      return true;
     }
-    cursor.restore();
-    t.activeCursor = 0;
-    return ClickWaitEnd::Finished;
-  };
-  auto interrupted = [&] {
-    cursor.restore();
-    t.activeCursor = 0;
-    return ClickWaitEnd::Interrupted;
-  };
-  for (;;) {
-    if (e.run.resetRequested) return interrupted();
-    uint32_t now = e.platform.clock().ticks();
-    if (!globalWritten && now - start > kGlobalWriteAfterMs) {
-      globalWritten = true;
-      writeGlobalData(e);
-      writeReadMarks(e);
-    }
-    std::optional<uint32_t> wake;
-    if (in.autoMode) {
-      const uint32_t deadline = autoDeadline(e, start);
-      if (e.platform.wavePlaying()) {
-        earliest(wake, now + kVoicePollMs, now);
-      } else if (timeReached(now, deadline)) {
-        if (!e.platform.channelPlaying(0)) return finish();
-        earliest(wake, now + kVoicePollMs, now);
-      } else {
-        earliest(wake, deadline, now);
-      }
-    }
-    const bool autoclick = t.autoclickTime > 0;
+    globalWrite.pass(e, p);
+    if (autoModeEnds(e, start, p)) return true;
     if (autoclick) {
       const uint32_t deadline = start + static_cast<uint32_t>(t.autoclickTime);
-      if (timeReached(now, deadline)) return finish();
-      earliest(wake, deadline, now);
+      if (timeReached(p.now(), deadline)) return true;
+      p.wakeBy(deadline);
     }
-    const bool pumped = pumpOneMessage(e);
+    return false;
+  };
+  spec.afterPump = [&](WaitPass& p) {
     if (!autoclick) {
-      if (in.leftClicked) {
+      if (in.leftClicked || ctrlSkipHeld(e)) {
         in.leftClicked = false;
-        return finish();
+        return true;
       }
-      if (ctrlSkipHeld(e)) {
-        in.leftClicked = false;
-        return finish();
-      }
-      if (in.skipMode) return finish();
+      if (in.skipMode) return true;
       if (rightClickMenu && (in.rightClicked || keyHeld(e, platform::Key::Esc))) {
         waitForEscRelease(e);
         in.rightClicked = false;
         // The right-click menu of the system screens opens here; what it did decides whether
         // the wait goes on.
-        if (e.run.subroutineEntered || e.run.titleRequested || e.run.gameLoaded) return interrupted();
+        if (e.run.subroutineEntered || e.run.titleRequested || e.run.gameLoaded) {
+          end = ClickWaitEnd::Interrupted;
+          return true;
+        }
       } else if (!rightClickMenu) {
         in.rightClicked = false;
       }
     }
-    if (pumped && in.lastMessage == platform::kMsgMouseWheel && in.pointerX > 0) showLookback(e);
-    animationTick(e);
-    now = e.platform.clock().ticks();
-    cursor.tick(now);
-    if (std::optional<uint32_t> next = cursor.nextAdvance()) earliest(wake, *next, now);
-    if (!globalWritten) earliest(wake, start + kGlobalWriteAfterMs + 1, now);
-    waitForNextPass(e, wake);
+    if (p.message() == platform::kMsgMouseWheel && in.pointerX > 0) showLookback(e);
+    return false;
+  };
+  spec.afterTick = [&](WaitPass& p) {
+    cursor.tick(p.now());
+    if (std::optional<uint32_t> next = cursor.nextAdvance()) p.wakeBy(*next);
+    return false;
+  };
+  runWait(e, spec);
+  if (end == ClickWaitEnd::Finished && !in.skipMode) {
+    const std::string& voice = t.clickVoice[kind == 2 ? 1 : 0];
+    if (!voice.empty()) playInterfaceSound(e, voice);
   }
+  cursor.restore();
+  t.activeCursor = 0;
+  return end;
 }
 
 void waitForEscRelease(Engine& e) {
-  while (keyHeld(e, platform::Key::Esc)) {
-    if (!pumpOneMessage(e)) waitForNextPass(e, e.platform.clock().ticks() + kVoicePollMs);
-  }
+  WaitSpec spec;
+  spec.tickAnimations = false;
+  spec.beforePump = [&](WaitPass&) { return !keyHeld(e, platform::Key::Esc); };
+  spec.afterPump = [&](WaitPass& p) {
+    if (!keyHeld(e, platform::Key::Esc)) return true;
+    p.wakeBy(p.now() + kVoicePollMs);
+    return false;
+  };
+  runWait(e, spec);
 }
 
 int clickstrWait(Engine& e, std::string_view cell, std::string_view rest, bool suppressed) {
@@ -335,26 +349,26 @@ void ispageCommand(Engine& e) {
   e.vars.applyLimits();
 }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"click", clickCommand},
     {"clickpos", clickposCommand},
     {"setcursor", setcursorCommand},
     {"abssetcursor", abssetcursorCommand},
-    {"clickstr", clickstrCommand},
-    {"linepage", linepageCommand},
-    {"clickvoice", clickvoiceCommand},
+    {"clickstr", clickstrCommand, true},
+    {"linepage", linepageCommand, true},
+    {"clickvoice", clickvoiceCommand, true},
     {"autoclick", autoclickCommand},
-    {"automode_time", automodeTimeCommand},
+    {"automode_time", automodeTimeCommand, true},
     {"skipoff", skipoffCommand},
-    {"kidokuskip", kidokuskipCommand},
+    {"kidokuskip", kidokuskipCommand, true},
     {"kidokumode", kidokumodeCommand},
-    {"textgosub", textgosubCommand},
+    {"textgosub", textgosubCommand, true},
     {"texec", texecCommand},
     {"ispage", ispageCommand},
 };
 
 }  // namespace
 
-std::span<const CommandSpec> clickWaitCommands() { return kCommands; }
+std::span<const CommandEntry> clickWaitCommands() { return kCommands; }
 
 }  // namespace tesmark

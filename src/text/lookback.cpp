@@ -13,15 +13,13 @@
 #include "graphics/effects.h"
 #include "graphics/image_loader.h"
 #include "graphics/scene.h"
-#include "interaction/animation.h"
 #include "interaction/event_pump.h"
+#include "interaction/wait_loop.h"
 #include "text/click_wait.h"
 #include "text/message_window.h"
 
 namespace tesmark {
 namespace {
-
-constexpr uint32_t kKeyRepeatMs = 125;
 
 void fillSpaces(LookbackBuffer& b) {
   std::memset(b.text.data(), ' ', kLookbackSize);
@@ -132,40 +130,38 @@ class LookbackScreen {
   void run() {
     InputState& in = e_.input;
     in.leftClicked = in.rightClicked = false;
-    uint32_t lastKey = e_.platform.clock().ticks() - kKeyRepeatMs;
-    for (;;) {
-      const bool pumped = pumpOneMessage(e_);
-      const uint32_t now = e_.platform.clock().ticks();
-      if (pumped && in.lastMessage == platform::kMsgMouseWheel) {
+    KeyRepeat keys(e_.platform.clock().ticks());
+    WaitSpec spec;
+    spec.tickAnimations = false;
+    spec.afterPump = [&](WaitPass& p) {
+      if (p.message() == platform::kMsgMouseWheel) {
         if (in.pointerX > 0) {
           older();
         } else if (in.pointerX < 0 && !newer()) {
-          return;
+          return true;
         }
       }
       const bool up = keyHeld(e_, platform::Key::PageUp) || keyHeld(e_, platform::Key::Up);
       const bool down = keyHeld(e_, platform::Key::PageDown) || keyHeld(e_, platform::Key::Down);
-      if ((up || down) && now - lastKey >= kKeyRepeatMs) {
-        lastKey = now;
+      if (keys.fire(p, up || down)) {
         if (up) older();
-        else if (!newer()) return;
+        else if (!newer()) return true;
       }
-      if (pumped && in.lastMessage == platform::kMsgMouseMove && !usesSprites_) drawIndicators();
+      if (p.message() == platform::kMsgMouseMove && !usesSprites_) drawIndicators();
       if (in.leftClicked) {
         in.leftClicked = false;
         if (over(olderRect())) older();
-        else if (over(newerRect())) { if (!newer()) return; }
-        else return;
+        else if (over(newerRect())) { if (!newer()) return true; }
+        else return true;
       }
       if (in.rightClicked || keyHeld(e_, platform::Key::Esc)) {
         waitForEscRelease(e_);
         in.rightClicked = false;
-        return;
+        return true;
       }
-      std::optional<uint32_t> wake;
-      if (up || down) wake = lastKey + kKeyRepeatMs;
-      waitForNextPass(e_, wake);
-    }
+      return false;
+    };
+    runWait(e_, spec);
   }
 
   void leave() {
@@ -355,18 +351,18 @@ void lookbackspCommand(Engine& e) {
   s.newerSprite = readNumber(e);
 }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"lookbackon", lookbackonCommand},
     {"lookbackoff", lookbackoffCommand},
     {"lookbackflush", lookbackflushCommand},
-    {"lookbackcolor", lookbackcolorCommand},
-    {"lookbackvoice", lookbackvoiceCommand},
-    {"lookbackbutton", lookbackbuttonCommand},
-    {"lookbacksp", lookbackspCommand},
+    {"lookbackcolor", lookbackcolorCommand, true},
+    {"lookbackvoice", lookbackvoiceCommand, true},
+    {"lookbackbutton", lookbackbuttonCommand, true},
+    {"lookbacksp", lookbackspCommand, true},
 };
 
 }  // namespace
 
-std::span<const CommandSpec> lookbackCommands() { return kCommands; }
+std::span<const CommandEntry> lookbackCommands() { return kCommands; }
 
 }  // namespace tesmark

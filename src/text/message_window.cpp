@@ -11,8 +11,9 @@
 #include "graphics/blend.h"
 #include "graphics/effects.h"
 #include "graphics/scene.h"
-#include "interaction/animation.h"
+#include "graphics/text_draw.h"
 #include "interaction/event_pump.h"
+#include "interaction/wait_loop.h"
 #include "interaction/waits.h"
 #include "text/click_wait.h"
 #include "text/lookback.h"
@@ -38,10 +39,6 @@ int hexValue(uint8_t c) {
   c = toLowerAscii(c);
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
-}
-
-PixelTarget pixelsOf(Surface& s) {
-  return PixelTarget{s.picture.bits.data(), s.picture.width, s.picture.height, s.picture.stride};
 }
 
 InclusiveRect screenClamped(const Engine& e, InclusiveRect r) {
@@ -87,11 +84,6 @@ void showWindow(Engine& e) {
   e.text.windowVisible = true;
 }
 
-GlyphCache& glyphCache(Engine& e) {
-  if (!e.text.glyphs) e.text.glyphs = std::make_unique<GlyphCache>(platformRasterizer(e.platform));
-  return *e.text.glyphs;
-}
-
 int cellX(const Engine& e) { return e.text.window.textLeft + e.text.cursor.column * e.text.window.pitchX; }
 int cellY(const Engine& e) { return e.text.window.textTop + e.text.cursor.row * e.text.window.pitchY; }
 
@@ -102,18 +94,14 @@ void cellDelay(Engine& e, uint32_t start) {
   const int speed = t.window.textSpeed == -1 ? t.defaultSpeed[t.menuSpeed] : t.window.textSpeed;
   if (speed <= 0) return;
   const uint32_t deadline = start + static_cast<uint32_t>(speed) + 1;
-  while (!t.showRest && !e.input.skipMode && !timeReached(e.platform.clock().ticks(), deadline)) {
-    if (pumpOneMessage(e) && e.input.lastMessage == platform::kMsgLButtonUp) {
-      t.showRest = true;
-      break;
-    }
-    if (ctrlSkipHeld(e)) {
-      t.showRest = true;
-      break;
-    }
-    animationTick(e);
-    waitForNextPass(e, deadline);
-  }
+  WaitSpec spec;
+  spec.deadline = deadline;
+  spec.beforePump = [&](WaitPass& p) {
+    return t.showRest || e.input.skipMode || timeReached(p.now(), deadline);
+  };
+  spec.endsOn.leftRelease = true;
+  spec.endsOn.ctrl = true;
+  if (runWait(e, spec) == WaitEnd::Input) t.showRest = true;
 }
 
 // After a cell: k characters that must stay together with the next (brackets that may not end
@@ -348,6 +336,12 @@ void displayText(Engine& e, std::string_view line) {
   LineTyper(e, line).run();
 }
 
+TextStyle windowTextStyle(const Engine& e, Rgb colour) {
+  const MessageWindow& w = e.text.window;
+  return TextStyle{GlyphFont{e.text.currentFace, w.fontWidth, w.fontHeight, w.bold != 0, w.bold != 0}, colour,
+                   w.shadow != 0};
+}
+
 void drawCell(Engine& e, int x, int y, std::string_view twoBytes, bool recordInLayer, bool lookbackColour) {
   TextState& t = e.text;
   const MessageWindow& w = t.window;
@@ -360,13 +354,13 @@ void drawCell(Engine& e, int x, int y, std::string_view twoBytes, bool recordInL
     }
     lookbackAppend(e, twoBytes[0], twoBytes[1]);
   }
-  const GlyphFont font{t.currentFace, w.fontWidth, w.fontHeight, w.bold != 0, w.bold != 0};
-  const CellGlyph& glyph = glyphCache(e).get(font, twoBytes);
   Rgb colour = t.inLink ? t.linkColour : t.colour;
   if (lookbackColour) {
     const LookbackSettings& s = t.lookbackSettings;
     colour = Rgb{s.red, s.green, s.blue};
   }
+  Surface& screen = e.surfaces.screenSurface;
+  const CellGlyph& glyph = drawTextCell(e, pixelsOf(screen), x, y, twoBytes, windowTextStyle(e, colour));
   if (recordInLayer) {
     ensureLayer(e);
     PixelTarget colours = pixelsOf(e.surfaces.textSurface);
@@ -386,8 +380,6 @@ void drawCell(Engine& e, int x, int y, std::string_view twoBytes, bool recordInL
       }
     }
   }
-  Surface& screen = e.surfaces.screenSurface;
-  blendGlyph(pixelsOf(screen), x, y, glyph, colour, w.shadow != 0);
   platform::Rect cellRect{x, y, x + w.fontWidth + 1, y + w.fontHeight};
   cellRect.left = std::max(cellRect.left, 0);
   cellRect.top = std::max(cellRect.top, 0);

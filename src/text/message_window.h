@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "graphics/surface.h"
+#include "graphics/text_draw.h"
 
 namespace tesmark {
 
@@ -35,6 +36,9 @@ void newLine(Engine& e);
 void clearPage(Engine& e);
 // Draws the window background (tint or picture) into `target` over the given inclusive area.
 void drawWindowBackground(Engine& e, int left, int top, int right, int bottom, Surface& target);
+// The message window's cells in `colour`: the face in use, the window's cell size, its bold (as
+// weight and double strike) and its shadow. Choices and text buttons draw in it too.
+TextStyle windowTextStyle(const Engine& e, Rgb colour);
 // Draws one two-byte cell at (x, y) in the window font: into the text layer and the screen,
 // then shows the cell. Used by the typing and by the lookback.
 void drawCell(Engine& e, int x, int y, std::string_view twoBytes, bool recordInLayer, bool lookbackColour);

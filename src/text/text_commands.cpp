@@ -185,7 +185,7 @@ void getnextlineCommand(Engine& e) {
 
 void textcommitCommand(Engine& e) { lookbackPageBreak(e); }
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"setwindow", setwindowCommand},
     {"setwindow2", setwindow2Command},
     {"textoff", textoffCommand},
@@ -197,11 +197,11 @@ const CommandSpec kCommands[] = {
     {"puttext", puttextCommand},
     {"br", brCommand},
     {"textspeed", textspeedCommand},
-    {"defaultspeed", defaultspeedCommand},
+    {"defaultspeed", defaultspeedCommand, true},
     {"setfont", setfontCommand},
-    {"defaultfont", defaultfontCommand},
-    {"linkcolor", linkcolorCommand},
-    {"spfont", spfontCommand},
+    {"defaultfont", defaultfontCommand, true},
+    {"linkcolor", linkcolorCommand, true},
+    {"spfont", spfontCommand, true},
     {"getcursorpos", getcursorposCommand},
     {"getnextline", getnextlineCommand},
     {"textcommit", textcommitCommand},
@@ -209,6 +209,6 @@ const CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> textCommands() { return kCommands; }
+std::span<const CommandEntry> textCommands() { return kCommands; }
 
 }  // namespace tesmark

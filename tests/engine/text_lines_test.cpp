@@ -61,7 +61,7 @@ TEST(TextLines, OverlongLineIsCutAtAWholeCharacter) {
 
 TEST(TextLines, TextSubroutineEndsTheLineAtEachMark) {
   GameFolder game;
-  game.write("0.txt", "*define\ngame\n*start\ntextgosub *mark\nあ@い\\う\nend\n*mark\ntexec\nreturn\n");
+  game.write("0.txt", "*define\ntextgosub *mark\ngame\n*start\nあ@い\\う\nend\n*mark\ntexec\nreturn\n");
   RunResult r = runGame(game);
   ASSERT_EQ(r.status, 0) << r.errorReport;
   EXPECT_EQ(r.lines, (std::vector<std::string>{"あ@", "い\\", "う"}));
@@ -69,7 +69,7 @@ TEST(TextLines, TextSubroutineEndsTheLineAtEachMark) {
 
 TEST(TextLines, LinePageAppendsAPageWait) {
   GameFolder game;
-  game.write("0.txt", "*define\ngame\n*start\nlinepage\nautoclick 1\nあいう\nえお@\nend\n");
+  game.write("0.txt", "*define\nlinepage\ngame\n*start\nautoclick 1\nあいう\nえお@\nend\n");
   RunResult r = runGame(game);
   ASSERT_EQ(r.status, 0) << r.errorReport;
   EXPECT_EQ(r.lines, (std::vector<std::string>{"あいう\\", "えお@\\"}));

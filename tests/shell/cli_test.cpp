@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sys/wait.h>
 
+#include "engine/version.h"
 #include "support/script_runner.h"
 
 namespace tesmark::testing {
@@ -69,6 +70,17 @@ TEST_F(Cli, ClockLimitExitsThreeAndShotsAreWritten) {
   EXPECT_EQ(mid, end);
 }
 
+// One version everywhere: the project's, as --version prints it and `getversion` gives it.
+TEST_F(Cli, VersionIsTheProjectVersion) {
+  Outcome o = run("--version", scratch.dir);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, std::string("tesmark ") + kVersion + "\n");
+  game.write("0.txt", "*define\ngame\n*start\ngetversion %0\nend\n");
+  run("--headless --dump-state s.json '" + game.dir.string() + "'", scratch.dir);
+  const std::string number = std::string(kVersion).erase(std::string(kVersion).find('.'), 1);
+  EXPECT_NE(readFile(scratch.dir / "s.json").find("{\"0\": " + number + "}"), std::string::npos);
+}
+
 TEST_F(Cli, VerbosePrintsTextLines) {
   game.write("0.txt", "*define\ngame\n*start\nmov %0,12\n今日は%0日\nend\n");
   Outcome o = run("--headless --verbose '" + game.dir.string() + "'", scratch.dir);
@@ -94,6 +106,15 @@ TEST_F(Cli, WinexecWaitsForTheReleaseSignal) {
 
 TEST_F(Cli, WinexecQuitSignalEndsTheEngine) {
   game.write("0.txt", "*define\ngame\n*start\nwinexec \"kill -USR2 $TESMARK_PID\",1\nmov %0,1\nend\n");
+  Outcome o = run("--headless --dump-state s.json '" + game.dir.string() + "'", scratch.dir);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(readFile(scratch.dir / "s.json").find("\"0\": 1"), std::string::npos);
+}
+
+TEST_F(Cli, WinexecIsNotEndedByAnEarlierRelease) {
+  // The second wait must last until its own program's quit signal ends the engine.
+  game.write("0.txt", "*define\ngame\n*start\nwinexec \"kill -USR1 $TESMARK_PID\",1\n"
+                      "winexec \"sleep 0.3; kill -USR2 $TESMARK_PID\",1\nmov %0,1\nend\n");
   Outcome o = run("--headless --dump-state s.json '" + game.dir.string() + "'", scratch.dir);
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(readFile(scratch.dir / "s.json").find("\"0\": 1"), std::string::npos);

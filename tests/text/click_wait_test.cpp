@@ -33,7 +33,7 @@ const TimingCase kTimings[] = {
     {"SpeedZeroTypesAtOnce", "!s0あいう", "", 0},
     {"ExplicitSpeed", "!s50あ", "", 51},
     {"MenuSpeedAfterSd", "!sdあいう", "", 3 * 11},
-    {"DefaultspeedChangesTheMenuSpeeds", "defaultspeed 40,5,0\n!sdあいう", "", 3 * 6},
+    {"DefaultspeedChangesTheMenuSpeeds", "!sdあいう", "", 3 * 6, "defaultspeed 40,5,0\n"},
     {"SetwindowSpeedIgnoresTheMenu", "setwindow 8,16,23,16,26,26,0,2,7,1,1,#999999,0,0,639,479\nあ!sdい",
      "", 8 + 11},
     {"TextspeedCommand", "textspeed 30\nあ", "", 31},
@@ -53,10 +53,10 @@ const TimingCase kTimings[] = {
     {"AutoclickIgnoresClicks", "autoclick 300\n!s0あ@", "1100 click 5 5\n1150 keydown ctrl\n", 300},
     {"ClickCommandWaits", "click", "2500 click 5 5\n", 1500},
     // `clickstr`: a wait after the last character of a run of listed characters.
-    {"ClickstrWaitsAfterTheRun", "autoclick 100\nclickstr \"。」\",1\n!s0「あ。」い", "", 100},
-    {"ClickstrWaitsAfterEachStop", "autoclick 100\nclickstr \"。\",1\n!s0あ。い。", "", 200},
-    {"UnderscoreSuppressesTheInsertedWait", "autoclick 100\nclickstr \"。\",1\n!s0あ_。い。", "", 100},
-    {"ExplicitWaitServesInstead", "autoclick 100\nclickstr \"。\",1\n!s0あ。@い", "", 100},
+    {"ClickstrWaitsAfterTheRun", "autoclick 100\n!s0「あ。」い", "", 100, "clickstr \"。」\",1\n"},
+    {"ClickstrWaitsAfterEachStop", "autoclick 100\n!s0あ。い。", "", 200, "clickstr \"。\",1\n"},
+    {"UnderscoreSuppressesTheInsertedWait", "autoclick 100\n!s0あ_。い。", "", 100, "clickstr \"。\",1\n"},
+    {"ExplicitWaitServesInstead", "autoclick 100\n!s0あ。@い", "", 100, "clickstr \"。\",1\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Text, Timing, ::testing::ValuesIn(kTimings),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -96,9 +96,10 @@ TEST(AutoMode, AClickOnlyEndsTheMode) {
 
 // On the last `clickstrLines` lines the inserted wait is a page wait, which clears the page.
 TEST(Clickstr, PageWaitOnTheLastLines) {
-  const std::string window = "setwindow 8,16,5,3,26,26,0,2,0,0,0,#999999,0,0,639,479\nautoclick 10\nclickstr \"。\",1\n";
-  RunResult line = runText(window + "locate 0,1\nあ。");
-  RunResult page = runText(window + "locate 0,2\nあ。");
+  const std::string window = "setwindow 8,16,5,3,26,26,0,2,0,0,0,#999999,0,0,639,479\nautoclick 10\n";
+  const std::string define = "clickstr \"。\",1\n";
+  RunResult line = runText(window + "locate 0,1\nあ。", "", define);
+  RunResult page = runText(window + "locate 0,2\nあ。", "", define);
   ASSERT_EQ(line.status, 0) << line.errorMessage;
   ASSERT_EQ(page.status, 0) << page.errorMessage;
   EXPECT_EQ(inkMap(*line.engine, 5, 3), ".....|##...|.....");
@@ -132,18 +133,67 @@ TEST(ClickWait, CursorIsDrawnAndTheScreenRestored) {
   EXPECT_EQ(r.engine->text.activeCursor, 0);
 }
 
+// The animated cursor's cells follow the picture's own timer, kept from its load and across
+// waits: three 100 ms cells (red, green, blue) loaded when a first click ends at 1000, a line
+// wait from 1050 to 1250, another from 1250. Had each wait restarted the timer, every cell
+// would come at that wait's start + 101.
+TEST(ClickWait, CursorCellsKeepTheirTimerAcrossWaits) {
+  constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;  // red in the low byte
+  GameFolder folder;
+  {
+    Surface s;
+    s.createPicture(24, 4);
+    s.fillRect(0, 0, 8, 4, kRed);
+    s.fillRect(8, 0, 16, 4, kGreen);
+    s.fillRect(16, 0, 24, 4, kBlue);
+    ASSERT_TRUE(s.saveBmpFile((folder.dir / "cur.bmp").string()));
+  }
+  folder.write("0.txt", textGame("click\nabssetcursor 0,\":c/3,100,0;cur.bmp\",300,300\nwait 50\n!s0あ@い@\n"
+                                 "mov %0,1"));
+  struct Seen {
+    uint32_t at;
+    uint32_t colour;
+  };
+  const Seen seen[] = {
+      {1060, kRed},    // first wait, the cell of the load
+      {1120, kGreen},  // 101 ms after the load, not after the wait's start
+      {1240, kBlue},   // 1202
+      {1260, kBlue},   // second wait: the cell the first one left
+      {1320, kRed},    // 1303: timed from the first wait's last advance
+      {1410, kGreen},  // 1404
+  };
+  const auto shotPath = [&](uint32_t at) { return (folder.dir / (std::to_string(at) + ".bmp")).string(); };
+  std::string events = "1000 click 5 5\n";
+  for (const Seen& s : seen) {
+    events += std::to_string(s.at) + " shot " + shotPath(s.at) + "\n";
+    if (s.at == 1240) events += "1250 click 5 5\n";
+  }
+  events += "2000 click 5 5\n";
+  RunResult r = runTextGame(folder, events, {});
+  ASSERT_EQ(r.status, 0) << r.errorMessage;
+  EXPECT_EQ(r.num(0), 1);
+  for (const Seen& s : seen) {
+    Surface shot;
+    ASSERT_EQ(shot.loadBmpFile(shotPath(s.at)), BmpStatus::Ok) << s.at;
+    const uint8_t* px = shot.picture.row(302) + 302 * 3;
+    const uint32_t colour = uint32_t{px[0]} << 16 | uint32_t{px[1]} << 8 | px[2];  // rows hold blue, green, red
+    EXPECT_EQ(colour, s.colour) << "at " << s.at << " ms";
+  }
+}
+
 struct ErrorCase {
   const char* name;
   const char* body;
   const char* title;
   const char* message;
+  const char* define = "";
 };
 
 class TextErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(TextErrors, ReportTitleAndMessage) {
   const ErrorCase& c = GetParam();
-  RunResult r = runText(c.body);
+  RunResult r = runText(c.body, "", c.define);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.errorTitle, c.title);
   EXPECT_EQ(r.errorMessage, c.message);
@@ -170,17 +220,17 @@ const ErrorCase kErrors[] = {
     {"ClickposFirst", "clickpos $0,%1", "構文エラー", "clickposの第一引数は数字変数です。"},
     {"ClickposSecond", "clickpos %0,$1", "構文エラー", "clickposの第ニ引数は数字変数です。"},
     {"IspageString", "ispage $0", "構文エラー", "ispageの引数は数字変数です。"},
-    {"LookbackcolorNotAColour", "lookbackcolor 255", "エラー", "lookbackcolorのパラメータは#rrggbbの色指定です。"},
-    {"TextSubroutineTooDeep", "textgosub *m\n*m\nlocate 0,0\nあ@", "スタックエラー",
-     "textgosub処理のせいでスタックが溢れました。"},
+    {"LookbackcolorNotAColour", "", "エラー", "lookbackcolorのパラメータは#rrggbbの色指定です。", "lookbackcolor 255\n"},
+    {"TextSubroutineTooDeep", "*m\nlocate 0,0\nあ@", "スタックエラー",
+     "textgosub処理のせいでスタックが溢れました。", "textgosub *m\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Text, TextErrors, ::testing::ValuesIn(kErrors),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextSubroutine, TexecAndIspage) {
   // `\` calls the routine with ispage 1; texec then clears the page. `@` gives 0.
-  RunResult r = runText("textgosub *mark\n!s0あ@い\\\nう\ngoto *done\n*mark\nispage %10\nadd %11,%10\nadd %12,1\ntexec\nreturn\n*done",
-                        "");
+  RunResult r = runText("!s0あ@い\\\nう\ngoto *done\n*mark\nispage %10\nadd %11,%10\nadd %12,1\ntexec\nreturn\n*done",
+                        "", "textgosub *mark\n");
   ASSERT_EQ(r.status, 0) << r.errorMessage;
   EXPECT_EQ(r.num(12), 2);
   EXPECT_EQ(r.num(11), 1);

@@ -87,7 +87,7 @@ void expectCellColour(const Engine& e, int column, int row, Rgb colour) {
 }
 
 TEST(Layout, ColoursAndLinks) {
-  RunResult r = runText(kSmallWindow + "linkcolor 0,128,255\nあ#ff0000い<7うえ>お");
+  RunResult r = runText(kSmallWindow + "あ#ff0000い<7うえ>お", "", "linkcolor 0,128,255\n");
   ASSERT_EQ(r.status, 0) << r.errorMessage;
   const Engine& e = *r.engine;
   expectCellColour(e, 0, 0, Rgb{255, 255, 255});

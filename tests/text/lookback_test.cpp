@@ -146,7 +146,7 @@ TEST(Lookback, NothingRecordedIsRefusedAtOnce) {
 }
 
 TEST(Lookback, ColourCommand) {
-  RunResult r = runText("lookbackcolor #102030\nlookbackvoice \"v.wav\"\nlookbacksp 3,4");
+  RunResult r = runText("", "", "lookbackcolor #102030\nlookbackvoice \"v.wav\"\nlookbacksp 3,4\n");
   ASSERT_EQ(r.status, 0) << r.errorMessage;
   const LookbackSettings& s = r.engine->text.lookbackSettings;
   EXPECT_EQ(s.red, 0x10);

@@ -10,7 +10,8 @@
 namespace tesmark::testing {
 namespace {
 
-const char* kScript = "kidokuskip\n!s0あ@\n!s0い@\n!s0う@\n!s0え@\nmov %0,1";
+const char* kDefine = "kidokuskip\n";
+const char* kScript = "!s0あ@\n!s0い@\n!s0う@\n!s0え@\nmov %0,1";
 
 int positionOf(const Engine& e, const std::string& utf8) {
   const std::string sjis = platform::utf8ToSjis(utf8);
@@ -20,7 +21,7 @@ int positionOf(const Engine& e, const std::string& utf8) {
 
 TEST(ReadMarks, WrittenDuringAWaitAndReadBack) {
   GameFolder folder;
-  folder.write("0.txt", textGame(kScript));
+  folder.write("0.txt", textGame(kScript, kDefine));
   // Two waits are clicked through; the third lasts more than a second, so the marks are written.
   RunResult first = runTextGame(folder, "2000 click 5 5\n3000 click 5 5\n", {}, 10000);
   ASSERT_EQ(first.status, 3) << first.errorMessage;
@@ -45,12 +46,12 @@ TEST(ReadMarks, WrittenDuringAWaitAndReadBack) {
 
 TEST(ReadMarks, SkipIsRefusedOnUnreadText) {
   GameFolder folder;
-  folder.write("0.txt", textGame(kScript));
+  folder.write("0.txt", textGame(kScript, kDefine));
   RunResult r = runTextGame(folder, "2000 menu 40006\n", {}, 10000);
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.lines.size(), 1u);
   // With kidokumode off the same request skips everything.
-  folder.write("0.txt", textGame(std::string("kidokumode 0\n") + kScript));
+  folder.write("0.txt", textGame(std::string("kidokumode 0\n") + kScript, kDefine));
   RunResult off = runTextGame(folder, "2000 menu 40006\n", {}, 10000);
   EXPECT_EQ(off.status, 0);
   EXPECT_EQ(off.num(0), 1);

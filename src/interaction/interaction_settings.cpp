@@ -1,0 +1,146 @@
+// The define block's settings of the button waits, the selections and the right-click menu.
+#include "interaction/interaction_settings.h"
+
+#include <utility>
+
+#include "engine/commands.h"
+#include "engine/engine.h"
+#include "engine/errors.h"
+#include "engine/readers.h"
+#include "text/message_window.h"
+
+namespace tesmark {
+namespace {
+
+void usewheelCommand(Engine& e) { e.buttons->usewheel = true; }
+void useescspcCommand(Engine& e) { e.buttons->useescspc = true; }
+void btnnowindoweraseCommand(Engine& e) { e.buttons->btnnowindowerase = true; }
+
+void selectcolorCommand(Engine& e) {
+  SelectionSettings& s = *e.selection;
+  if (!readColourArgument(e, s.highlightColour)) reportError(e, "エラー", "selectcolorのパラメータが違います。");
+  expectComma(e);
+  if (!readColourArgument(e, s.normalColour)) reportError(e, "エラー", "selectcolorのパラメータが違います。");
+}
+
+void selectvoiceCommand(Engine& e) {
+  for (size_t i = 0; i < e.selection->voices.size(); ++i) {
+    if (i > 0) expectComma(e);
+    e.selection->voices[i] = readString(e);
+  }
+}
+
+// The action words `rmenu` accepts (`savedlg` and `loaddlg` belong to `systemcall` only).
+bool rmenuAction(std::string_view word, SystemAction& action) {
+  static constexpr std::pair<std::string_view, SystemAction> kWords[] = {
+      {"lookback", SystemAction::Lookback}, {"windowerase", SystemAction::WindowErase},
+      {"load", SystemAction::Load},         {"save", SystemAction::Save},
+      {"reset", SystemAction::Reset},       {"skip", SystemAction::Skip},
+      {"lookback2", SystemAction::Lookback2}, {"resetdlg", SystemAction::ResetDialog},
+  };
+  for (auto [w, a] : kWords) {
+    if (w == word) {
+      action = a;
+      return true;
+    }
+  }
+  return false;
+}
+
+void rmenuCommand(Engine& e) {
+  std::vector<RightClickItem> items;
+  for (;;) {
+    RightClickItem item;
+    item.text = readString(e);
+    expectComma(e);
+    if (!rmenuAction(readWord(e), item.action) || items.size() >= kMaxRightClickItems) {
+      reportError(e, "エラー", "rmenu命令へのパラメータが間違っています。");
+    }
+    items.push_back(std::move(item));
+    if (peekArgument(e) != ',') break;
+    expectComma(e);
+  }
+  e.rightClick->items = std::move(items);
+  e.rightClick->mode = RightClickMode::Menu;
+}
+
+void rgosubCommand(Engine& e) {
+  e.rightClick->subroutineLabel = readLabel(e);
+  e.rightClick->mode = RightClickMode::Subroutine;
+}
+
+void rlookbackCommand(Engine& e) { e.rightClick->mode = RightClickMode::Lookback; }
+void roffCommand(Engine& e) { e.rightClick->mode = RightClickMode::Off; }
+
+void menusetwindowCommand(Engine& e) {
+  RightClickSettings& s = *e.rightClick;
+  int n[6];
+  for (int i = 0; i < 6; ++i) {
+    if (i > 0) expectComma(e);
+    n[i] = readNumber(e);
+  }
+  s.fontWidth = n[0];
+  s.fontHeight = n[1];
+  s.pitchX = n[0] + n[2];
+  s.pitchY = n[1] + n[3];
+  s.bold = n[4];
+  s.shadow = n[5];
+  if (peekArgument(e) == ',') {
+    expectComma(e);
+    if (!readColourArgument(e, s.backdropTint)) reportError(e, "エラー", "menusetwindowのパラメータが違います。");
+  }
+}
+
+void menuselectcolorCommand(Engine& e) {
+  RightClickSettings& s = *e.rightClick;
+  uint32_t* colours[] = {&s.highlightColour, &s.normalColour, &s.emptySlotColour};
+  for (size_t i = 0; i < 3; ++i) {
+    if (i > 0) expectComma(e);
+    if (!readColourArgument(e, *colours[i])) reportError(e, "エラー", "menuselectcolorのパラメータが違います。");
+  }
+}
+
+void menuselectvoiceCommand(Engine& e) {
+  for (size_t i = 0; i < e.rightClick->voices.size(); ++i) {
+    if (i > 0) expectComma(e);
+    e.rightClick->voices[i] = readString(e);
+  }
+}
+
+void modeSayaCommand(Engine& e) { e.rightClick->modeSaya = true; }
+
+const CommandEntry kCommands[] = {
+    {"rgosub", rgosubCommand, true},
+    {"usewheel", usewheelCommand, true},
+    {"useescspc", useescspcCommand, true},
+    {"mode_saya", modeSayaCommand, true},
+    {"btnnowindowerase", btnnowindoweraseCommand, true},
+    {"selectcolor", selectcolorCommand, true},
+    {"menuselectcolor", menuselectcolorCommand, true},
+    {"selectvoice", selectvoiceCommand, true},
+    {"menuselectvoice", menuselectvoiceCommand, true},
+    {"rlookback", rlookbackCommand, true},
+    {"roff", roffCommand, true},
+    {"rmenu", rmenuCommand, true},
+    {"menusetwindow", menusetwindowCommand, true},
+};
+
+}  // namespace
+
+std::span<const CommandEntry> interactionSettingCommands() { return kCommands; }
+
+void resetInteractionSettings(Engine& e) {
+  *e.selection = SelectionSettings{};
+  RightClickSettings& r = *e.rightClick;
+  r.mode = RightClickMode::WindowErase;
+  r.fontWidth = r.fontHeight = 26;
+  r.pitchX = 26;
+  r.pitchY = 28;
+  r.backdropTint = 0x999999;
+  r.highlightColour = 0xFFFFFF;
+  r.normalColour = 0xAAAAAA;
+  r.emptySlotColour = 0x555599;
+  for (int i = 0; i < 5; ++i) r.voices[i].clear();  // the yes and no voices stay
+}
+
+}  // namespace tesmark
