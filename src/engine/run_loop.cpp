@@ -143,11 +143,9 @@ void runLoop(Engine& e, bool defineMode) {
       case '~':
         ++pos;
         continue;
-      case '*': {
-        std::string name = readLabel(e);
-        e.logs.labels.add(name);
+      case '*':
+        passLabelLine(e);
         continue;
-      }
       case ';':
         while (b[pos] != '\n' && b[pos] != 0) ++pos;
         continue;
@@ -155,9 +153,7 @@ void runLoop(Engine& e, bool defineMode) {
         break;
     }
     if (isWordStart(c)) {
-      uint32_t hash;
-      std::string_view word = readWord(e, hash);
-      dispatch(e, word, hash);
+      runCommandStatement(e);
       if (defineMode && e.run.gameFlag) return;
       continue;
     }

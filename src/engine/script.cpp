@@ -138,6 +138,7 @@ void loadScript(Engine& e) {
   s.length = 0;
   s.lengthRecorded = false;
   s.fileEnd.fill(kMissingFileEnd);
+  s.cache.clear();
   const auto& dir = e.options.gameDir;
 
   const bool haveText0 = findGameFile(dir, "0.txt").has_value();
