@@ -1,13 +1,12 @@
 #include "engine/script.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "engine/engine.h"
 #include "engine/errors.h"
+#include "platform/file_write.h"
 #include "resources/game_files.h"
 
 namespace tesmark {
@@ -15,112 +14,71 @@ namespace {
 
 [[noreturn]] void tooLong(Engine& e) { reportError(e, "エラー", "シナリオが長すぎます。"); }
 
-// Turns raw bytes into what a text-mode read gives, piece by piece as they are read: CR LF
-// becomes LF and a byte 0x1A ends the text. At most `room` bytes are stored in `out`.
-class TextModeWriter {
- public:
-  TextModeWriter(char* out, size_t room) : out_(out), room_(room) {}
-
-  // Takes the next raw bytes; false once the text has ended or the room is full.
-  bool add(const char* p, size_t n) {
-    if (done_) return false;
-    const char* end = p + n;
-    bool eof = false;
-    if (const void* z = std::memchr(p, 0x1A, n)) {
-      end = static_cast<const char*>(z);
-      eof = true;
+// Stores what a text-mode read of `raw` gives (CR LF becomes LF, a byte 0x1A ends the text) in
+// `out`, at most `room` bytes; gives how many. Runs between CRs are copied whole.
+size_t textModeInto(std::string_view raw, char* out, size_t room) {
+  const char* p = raw.data();
+  const char* end = p + raw.size();
+  if (const void* z = std::memchr(p, 0x1A, raw.size())) end = static_cast<const char*>(z);
+  size_t stored = 0;
+  auto put = [&](const char* from, size_t n) {
+    n = std::min(n, room - stored);
+    std::memcpy(out + stored, from, n);
+    stored += n;
+  };
+  while (p < end && stored < room) {
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+    if (!cr) {
+      put(p, static_cast<size_t>(end - p));
+      break;
     }
-    if (pendingCR_ && (p < end || eof)) {
-      pendingCR_ = false;
-      if (p == end || *p != '\n') put("\r", 1);
-    }
-    while (p < end && !done_) {
-      const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
-      if (!cr) {
-        put(p, static_cast<size_t>(end - p));
-        break;
-      }
-      put(p, static_cast<size_t>(cr - p));
-      p = cr + 1;
-      if (p == end) {
-        if (eof) {
-          put("\r", 1);  // the CR before the 0x1A stays
-        } else {
-          pendingCR_ = true;  // the next piece decides
-        }
-      } else if (*p != '\n') {
-        put("\r", 1);
-      }
-    }
-    if (eof) done_ = true;
-    return !done_;
+    // A CR stays unless an LF follows it in the raw bytes (a 0x1A right after it ends the text).
+    const bool dropped = cr + 1 < raw.data() + raw.size() && cr[1] == '\n';
+    put(p, static_cast<size_t>(cr - p) + (dropped ? 0 : 1));
+    p = cr + 1;
   }
-  // The end of the raw bytes: a CR still waiting for its next byte stays.
-  size_t finish() {
-    if (pendingCR_ && !done_) put("\r", 1);
-    pendingCR_ = false;
-    done_ = true;
-    return stored_;
-  }
-
- private:
-  void put(const char* p, size_t n) {
-    const size_t take = std::min(n, room_ - stored_);
-    std::memcpy(out_ + stored_, p, take);
-    stored_ += take;
-    if (stored_ == room_) done_ = true;
-  }
-  char* out_;
-  size_t room_;
-  size_t stored_ = 0;
-  bool pendingCR_ = false;
-  bool done_ = false;
-};
-
-// Reads a numbered script file in text mode; at most `room` bytes are stored.
-int readTextFile(const std::filesystem::path& path, uint8_t* out, int room) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return -1;
-  TextModeWriter text(reinterpret_cast<char*>(out), static_cast<size_t>(room));
-  std::vector<char> chunk(1 << 16);
-  size_t got;
-  while ((got = std::fread(chunk.data(), 1, chunk.size(), f)) > 0 && text.add(chunk.data(), got)) {
-  }
-  std::fclose(f);
-  return static_cast<int>(text.finish());
+  return stored;
 }
 
-// Reads a scrambled script, undoing the exclusive-or; stops at the buffer's end.
+// A numbered file bigger than this cannot fit the buffer even if every line ends in CR LF.
+constexpr size_t kRawScriptFileLimit = size_t{2} * kScriptBufferSize;
+
+// Reads a numbered script file in text mode; at most `room` bytes are stored. -1 when the file
+// cannot be read (missing, a folder, a FIFO); a file too big for the buffer is reported unread.
+int readTextFile(Engine& e, const std::filesystem::path& path, uint8_t* out, int room) {
+  platform::ReadFailure why{};
+  std::optional<std::string> raw = platform::readFileWhole(path, kRawScriptFileLimit, &why);
+  if (!raw) {
+    if (why == platform::ReadFailure::TooLarge) tooLong(e);
+    return -1;
+  }
+  return static_cast<int>(textModeInto(*raw, reinterpret_cast<char*>(out), static_cast<size_t>(room)));
+}
+
+// Reads a scrambled script, undoing the exclusive-or; a file that cannot fit the buffer (with
+// its added line feed and the terminating zero) is reported without being read whole.
 void readScrambled(Engine& e, const std::filesystem::path& path, const uint8_t* key, size_t keyLength) {
   ScriptState& s = e.script;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  size_t total = 0;
-  if (f) {
-    constexpr size_t kLimit = kScriptBufferSize - 1;
-    size_t got;
-    while ((got = std::fread(s.buffer.get() + total, 1, std::min<size_t>(1 << 16, kLimit - total), f)) > 0) {
-      for (size_t i = total; i < total + got; ++i) s.buffer[i] ^= key[i % keyLength];
-      total += got;
-      if (total == kLimit && std::fgetc(f) != EOF) {
-        std::fclose(f);
-        tooLong(e);
-      }
+  platform::ReadFailure why{};
+  std::optional<std::string> bytes = platform::readFileWhole(path, kScriptBufferSize, &why);
+  if (!bytes && why == platform::ReadFailure::TooLarge) tooLong(e);
+  int total = 0;
+  if (bytes) {
+    if (bytes->size() >= static_cast<size_t>(kScriptBufferSize - 1)) tooLong(e);
+    for (size_t i = 0; i < bytes->size(); ++i) {
+      s.buffer[total++] = static_cast<uint8_t>((*bytes)[i]) ^ key[i % keyLength];
     }
-    std::fclose(f);
   }
   s.buffer[total++] = '\n';
-  if (total >= kScriptBufferSize) tooLong(e);
   s.buffer[total] = 0;
-  s.length = static_cast<int>(total);
+  s.length = total;
 }
 
 }  // namespace
 
 std::string textModeBytes(std::string_view raw) {
   std::string out(raw.size(), '\0');
-  TextModeWriter text(out.data(), out.size());
-  text.add(raw.data(), raw.size());
-  out.resize(text.finish());
+  out.resize(textModeInto(raw, out.data(), out.size()));
   return out;
 }
 
@@ -141,9 +99,10 @@ void loadScript(Engine& e) {
   s.cache.clear();
   const auto& dir = e.options.gameDir;
 
-  const bool haveText0 = findGameFile(dir, "0.txt").has_value();
-  auto secure = haveText0 ? std::nullopt : findGameFile(dir, "tesm_sec.dat");
-  auto plain = haveText0 || secure ? std::nullopt : findGameFile(dir, "tesmark.dat");
+  // Only regular files count: a folder named like a script is as good as missing.
+  const bool haveText0 = findGameFileToRead(dir, "0.txt").has_value();
+  auto secure = haveText0 ? std::nullopt : findGameFileToRead(dir, "tesm_sec.dat");
+  auto plain = haveText0 || secure ? std::nullopt : findGameFileToRead(dir, "tesmark.dat");
   if (secure) {
     s.source = ScriptSource::SecureScrambled;
     readScrambled(e, *secure, kSecureScrambleKey.data(), kSecureScrambleKey.size());
@@ -155,8 +114,8 @@ void loadScript(Engine& e) {
     s.source = ScriptSource::Numbered;
     int total = 0;
     for (int n = 0; n < kScriptFiles; ++n) {
-      auto path = findGameFile(dir, std::to_string(n) + ".txt");
-      int got = path ? readTextFile(*path, s.buffer.get() + total, kScriptBufferSize - 1 - total) : -1;
+      auto path = findGameFileToRead(dir, std::to_string(n) + ".txt");
+      int got = path ? readTextFile(e, *path, s.buffer.get() + total, kScriptBufferSize - 1 - total) : -1;
       if (got < 0) continue;
       total += got;
       s.fileEnd[n] = total;

@@ -55,30 +55,21 @@ std::string textModeByHand(const std::string& raw) {
   return out;
 }
 
-// The loader reads files in pieces: a CR LF, a lone CR or a CR before 0x1A that falls on the
-// boundary between two pieces reads as it does inside one.
-TEST(ScriptLoading, TextModeHoldsAcrossReadPieces) {
+// CRs alone, in runs, before LF, before 0x1A and at the very end read as the rules say, in the
+// loader and in the conversion the script tool uses.
+TEST(ScriptLoading, TextModeOfEveryKindOfCr) {
   const std::string head = "*define\ngame\n*start\nend\n;";
-  struct {
-    const char* name;
-    std::string tail;
-  } cases[] = {{"CrLf", "\r\nmore\r\n"}, {"LoneCr", "\rx\r"}, {"CrThenEnd", "\r\x1A\r\n"},
-               {"CrAtTheEnd", "\r"}, {"CrCrLf", "\r\r\n\r"}};
-  for (auto& c : cases) {
-    for (size_t boundary : {size_t{1} << 16, size_t{2} << 16}) {
-      for (int shift : {-2, -1, 0}) {
-        std::string raw = head + std::string(boundary + shift - head.size() - 1, 'a') + c.tail;
-        GameFolder game;
-        game.write("0.txt", raw, true);
-        RunResult r = runGame(game);
-        ASSERT_EQ(r.status, 0) << c.name << r.errorReport;
-        const std::string expected = textModeByHand(raw) + "\n";
-        const ScriptState& s = r.engine->script;
-        ASSERT_EQ(static_cast<size_t>(s.length), expected.size()) << c.name << " " << shift;
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.data()), s.length), expected) << c.name;
-        EXPECT_EQ(textModeBytes(raw) + "\n", expected) << c.name;
-      }
-    }
+  const std::string tails[] = {"\r\nmore\r\n", "\rx\r", "\r\x1A\r\n", "\r", "\r\r\n\r", "a\r\n\x1A", ""};
+  for (const std::string& tail : tails) {
+    const std::string raw = head + tail;
+    GameFolder game;
+    game.write("0.txt", raw, true);
+    RunResult r = runGame(game);
+    ASSERT_EQ(r.status, 0) << r.errorReport;
+    const std::string expected = textModeByHand(raw);
+    const ScriptState& s = r.engine->script;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.data()), s.length), expected + "\n");
+    EXPECT_EQ(textModeBytes(raw), expected);
   }
 }
 
