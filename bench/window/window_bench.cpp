@@ -1,7 +1,7 @@
 // The engine in a real window against the smallest SDL2 program that shows a picture
 // (sdl_reference), both as separate processes on an X server of the benchmark's own (Xvfb):
 // - first_picture_ms: from the start of the process to the picture being in the window, found
-//   by reading one pixel of the window until it has the picture's colour. The engine's game
+//   by reading the screen's pixel at the middle of the window until it has the picture's colour. The engine's game
 //   shows its picture right after the start-up cycle's 505 ms of sleeps, which are taken off.
 // - cpu_share_in_wait_pct: processor time over wall time while the engine waits with three
 //   animated sprites, and while the reference sits in an idle event loop (the difference of
@@ -85,8 +85,14 @@ int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
 std::optional<Run> runProgram(const std::string& display, const std::vector<std::string>& args, bool watch) {
   XSetErrorHandler(ignoreXError);
-  Display* x = XOpenDisplay(display.c_str());
-  if (!x) return std::nullopt;
+  Display* x = nullptr;
+  for (int attempt = 0; attempt < 50 && !(x = XOpenDisplay(display.c_str())); ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a server still busy starting
+  }
+  if (!x) {
+    std::fprintf(stderr, "cannot open the display %s\n", display.c_str());
+    return std::nullopt;
+  }
   XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
   XSync(x, False);
   const auto t0 = Clock::now();
