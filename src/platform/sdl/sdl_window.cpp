@@ -73,6 +73,8 @@ Window::Window() {
     SDL_DestroyWindow(window_);
     fail("cannot create a renderer for the window");
   }
+  SDL_RendererInfo info;
+  software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   try {
     setSize(640, 480);
   } catch (...) {
@@ -143,6 +145,17 @@ void Window::present(const PixelView& screen, const Rect& area) {
                 screen.row(y) + r.left * 3, bytes);
   }
   upload(r);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  if (software_ && w == width_ && h == height_) {
+    // SDL's software renderer draws into the window's own surface: copy the rectangle there and
+    // send only it to the display, instead of a present of the whole window.
+    const SDL_Rect rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    SDL_RenderCopy(renderer_, texture_, &rect, &rect);
+    SDL_RenderFlush(renderer_);
+    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    return;
+  }
   redraw();
 }
 

@@ -58,6 +58,7 @@ class Window {
   int stride_ = 0;
   std::vector<uint8_t> picture_;  // the engine's layout: BGR, bottom-up, rows padded to 4
   bool fullScreen_ = false;
+  bool software_ = false;  // SDL's software renderer, which draws into the window surface
 };
 
 }  // namespace tesmark::platform::sdl
