@@ -154,7 +154,7 @@ void runStatements(Engine& e, bool defineMode) {
       e.run.resetRequested = false;
     }
     // The yield before each statement needs no system call on a preemptive desktop.
-    checkTraps(e);
+    if (trapArmed(e.traps)) checkTraps(e);
     if (!defineMode) takeSaveSnapshot(e);
     markRead(e, pos);
 
