@@ -17,6 +17,7 @@ namespace {
 // Stores what a text-mode read of `raw` gives (CR LF becomes LF, a byte 0x1A ends the text) in
 // `out`, at most `room` bytes; gives how many. Runs between CRs are copied whole.
 size_t textModeInto(std::string_view raw, char* out, size_t room) {
+  if (raw.empty()) return 0;
   const char* p = raw.data();
   const char* end = p + raw.size();
   if (const void* z = std::memchr(p, 0x1A, raw.size())) end = static_cast<const char*>(z);
