@@ -62,7 +62,8 @@ class BenchPlatform final : public platform::Platform,
     windowPicture.resize(kScreenBytes);
     const size_t bytes = static_cast<size_t>(r.right - r.left) * 3;
     for (int y = r.top; y < r.bottom; ++y) {
-      std::memcpy(windowPicture.data() + static_cast<size_t>(kH - 1 - y) * kW * 3 + r.left * 3, v.row(y) + r.left * 3, bytes);
+      uint8_t* to = windowPicture.data() + static_cast<size_t>(kH - 1 - y) * kW * 3 + r.left * 3;
+      std::memcpy(to, v.row(y) + r.left * 3, bytes);
     }
   }
   void setCaption(const std::string&) override {}

@@ -1,8 +1,9 @@
 // The engine in a real window against the smallest SDL2 program that shows a picture
 // (sdl_reference), both as separate processes on an X server of the benchmark's own (Xvfb):
 // - first_picture_ms: from the start of the process to the picture being in the window, found
-//   by reading the screen's pixel at the middle of the window until it has the picture's colour. The engine's game
-//   shows its picture right after the start-up cycle's 505 ms of sleeps, which are taken off.
+//   by reading the screen's pixel at the middle of the window until it has the picture's
+//   colour. The engine's game shows its picture right after the start-up cycle's 505 ms of
+//   sleeps, which are taken off.
 // - cpu_share_in_wait_pct: processor time over wall time while the engine waits with three
 //   animated sprites, and while the reference sits in an idle event loop (the difference of
 //   a long and a short run of each, so start-up and end cancel out).

@@ -36,7 +36,8 @@ void scanLabels(Engine& e) {
       continue;
     }
     // The rest of the line, up to its line feed or the end of the script.
-    pos = static_cast<int>(reinterpret_cast<const uint8_t*>(strchrnul(reinterpret_cast<const char*>(b + pos), '\n')) - b);
+    const char* line = reinterpret_cast<const char*>(b + pos);
+    pos += static_cast<int>(strchrnul(line, '\n') - line);
   }
 }
 

@@ -134,7 +134,8 @@ struct KeyFinder {
 
 // Each mask pixel's opacity on its three bytes, as maskOpacity gives it.
 struct OpacityFinder {
-  explicit OpacityFinder(int alpha) : alpha(alpha), a(_mm_set1_epi16(static_cast<int16_t>(alpha))), first(pattern3(0xFF, 0, 0)) {}
+  explicit OpacityFinder(int alpha)
+      : alpha(alpha), a(_mm_set1_epi16(static_cast<int16_t>(alpha))), first(pattern3(0xFF, 0, 0)) {}
   __attribute__((always_inline)) Group operator()(const uint8_t* mask) const {
     Group o = spreadFirst(loadGroup(mask) & first);
     const V ones = _mm_set1_epi8(-1);
@@ -197,7 +198,9 @@ void keyMask24(uint8_t* __restrict out, const uint8_t* __restrict s, size_t n, i
       case KeyFinder::All: std::memset(out + 3 * i, 0, 48); break;
       case KeyFinder::None: std::memset(out + 3 * i, on, 48); break;
       case KeyFinder::Some:
-        _Pragma("GCC unroll 3") for (int k = 0; k < 3; ++k) store(out + 3 * i + 16 * k, _mm_andnot_si128(key.v[k], fill));
+        _Pragma("GCC unroll 3") for (int k = 0; k < 3; ++k) {
+          store(out + 3 * i + 16 * k, _mm_andnot_si128(key.v[k], fill));
+        }
     }
   }
   for (; i < n; ++i) std::memset(out + 3 * i, isKey(s + 3 * i, keyBlue, keyGreen, keyRed) ? 0 : on, 3);
