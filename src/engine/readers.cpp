@@ -144,26 +144,10 @@ std::string_view readWord(Engine& e, uint32_t& hash) {
   return std::string_view(out, len);
 }
 
-int32_t readNumber(Engine& e) {
+int32_t readNumberInFull(Engine& e) {
   uint8_t* b = buf(e);
   int& pos = e.script.position;
   while (isBlank(b[pos])) ++pos;
-  // The common forms first: %N and plain numbers of up to nine digits. Anything else (and a
-  // variable number out of range, to report it) takes the general path below.
-  {
-    const bool variable = b[pos] == '%';
-    int p = pos + variable;
-    if (isDigit(b[p])) {
-      int32_t v = 0;
-      const int first = p;
-      while (isDigit(b[p]) && p - first < 9) v = v * 10 + (b[p++] - '0');
-      if (!isDigit(b[p]) && (!variable || v < kVariables)) {
-        while (isBlank(b[p])) ++p;
-        pos = p;
-        return variable ? e.vars.num[v] : v;
-      }
-    }
-  }
   uint8_t c = b[pos];
   if (c == '%') {
     ++pos;
