@@ -4,6 +4,7 @@
 #include <string>
 
 #include "audio/audio_settings.h"
+#include "audio/audio_state.h"
 #include "audio/sound.h"
 #include "engine/version.h"
 #include "engine/engine.h"
@@ -45,13 +46,13 @@ Engine::Engine(platform::Platform& p, EngineOptions o)
     : platform(p),
       options(std::move(o)),
       audio(std::make_unique<AudioSettings>()),
+      sound(std::make_unique<AudioState>()),
       buttons(std::make_unique<ButtonSettings>()),
       selection(std::make_unique<SelectionSettings>()),
       rightClick(std::make_unique<RightClickSettings>()),
       saves(std::make_unique<SaveSettings>()),
       globalData(std::make_unique<GlobalDataSwitches>()),
-      menuBar(std::make_unique<MenuBarSettings>()),
-      sound(std::make_unique<SoundState>()) {
+      menuBar(std::make_unique<MenuBarSettings>()) {
   registerAllCommands(commands);
   versionLines = {std::string("Tesmark Version ") + kVersion, "(C) Tesmark developers"};
   vars.resetLimits();
