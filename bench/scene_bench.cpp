@@ -60,13 +60,22 @@ class BenchPlatform final : public platform::Platform,
   void present(const platform::PixelView& v, const platform::Rect& r) override {
     ++presents;
     if (!v.bits) return;
-    windowPicture.resize(kScreenBytes);
+    shownPicture.resize(kScreenBytes);
     const size_t bytes = static_cast<size_t>(r.right - r.left) * 3;
     for (int y = r.top; y < r.bottom; ++y) {
-      uint8_t* to = windowPicture.data() + static_cast<size_t>(kH - 1 - y) * kW * 3 + r.left * 3;
+      uint8_t* to = shownPicture.data() + static_cast<size_t>(kH - 1 - y) * kW * 3 + r.left * 3;
       std::memcpy(to, v.row(y) + r.left * 3, bytes);
     }
   }
+  void presentShifted(const platform::PixelView&, int, int) override { ++presents; }
+  void presentStretched(const platform::PixelView&, const platform::Rect&, const platform::Rect&) override {
+    ++presents;
+  }
+  platform::PixelView windowPicture() const override {
+    if (shownPicture.empty()) return {};
+    return {shownPicture.data(), kW, kH, kW * 3};
+  }
+  void setCursor(const platform::CursorImage&) override {}
   void setCaption(const std::string&) override {}
   void setFullScreen(bool) override {}
   bool saveWindowPicture(const std::string&) override {
@@ -100,7 +109,7 @@ class BenchPlatform final : public platform::Platform,
   uint32_t now = 0;
   platform::Audio& audio() override { return mixer; }
   int presents = 0;
-  std::vector<uint8_t> windowPicture;
+  std::vector<uint8_t> shownPicture;
   platform::VirtualMixer mixer{[this] { return uint64_t{now}; }, nullptr};
 };
 
@@ -194,6 +203,24 @@ void composeBench(benchmark::State& state) {
   });
 }
 
+// The same scene under both colour filters, with ten bar graphs and ten number displays.
+void composeFilteredBench(benchmark::State& state) {
+  Rig rig;
+  buildScene(rig);
+  Scene& sc = rig.e.scene;
+  sc.negaMode = 1;
+  sc.monochrome = true;
+  sc.monoRed = 0xf0, sc.monoGreen = 0xd8, sc.monoBlue = 0xa8;
+  for (int i = 0; i < 10; ++i) {
+    sc.bars[i] = {20, 20 + 40 * i, 300, 12, 10 * i + 5, 100, 0x40c0ff};
+    sc.numbers[i] = {400, 20 + 40 * i, 16, 24, 97 * i, 0xffffff};
+  }
+  againstReferences(state, [&] {
+    composeScene(rig.e, std::nullopt);
+    return 1.0;
+  });
+}
+
 // Runs the whole effect over a long duration and reports the time of one of its frames.
 void effectFrameBench(benchmark::State& state, int number) {
   Rig rig;
@@ -212,6 +239,7 @@ void effectFrameBench(benchmark::State& state, int number) {
 }
 
 BENCHMARK(composeBench)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(composeFilteredBench)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(effectFrameBench, crossfade10, 10)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(4);
 BENCHMARK_CAPTURE(effectFrameBench, softWipe18, 18)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(4);
 
