@@ -307,9 +307,9 @@ TEST(SaveSnapshot, KeptUpToDatePartByPart) {
         "for %30=1 to 3", "next", "for %31=1 to 5", "break", "next", "gosub *sub", "bg white,1", "lsp 3,\"sp.bmp\",5,6", "msp 3,10,10",
         "cell 3,0", "csp 3", "rmode 0", "rmode 1", "seteffectspeed 4", "erasetextwindow 0",
         "textclear", "date %40,%41,%42", "itoa $199,5", "mov %199,1",
-        "mov %250,9", "waveloop \"long.wav\"", "mp3save \"long.wav\"", "play \"bgm.mid\"", "playstop",
+        "mov %250,9", "lsp 4,\"sp.bmp\",1,1", "waveloop \"long.wav\"", "mp3save \"long.wav\"", "play \"bgm.mid\"", "playstop",
         "wavestop", "bar 1,50,10,10,100,8,100,#ff0000", "prnum 2,7,10,30,16,16,#00ff00", "barclear", "monocro #ff8040",
-        "nega 1"}) {
+        "nega 1", "for %33=1 to 3", "msp 4,2,2", "mov %34,%33", "next"}) {
     body += std::string(statement) + "\ncheckSnapshot\n";
   }
   body += "end\n*sub\ncheckSnapshot\nreturn";
