@@ -19,6 +19,7 @@
 #include "graphics/image_loader.h"
 #include "graphics/scene.h"
 #include "graphics/surface.h"
+#include "interaction/button_state.h"
 #include "interaction/input.h"
 #include "interaction/traps.h"
 #include "platform/platform.h"
@@ -113,6 +114,8 @@ struct Engine {
   // Settings that only their own subsystem's files read are held through pointers, so that a
   // change to one of them rebuilds those files and not every file that includes this header.
   std::unique_ptr<AudioSettings> audio;             // audio/audio_settings.h
+  ButtonState buttonState;  // the button list and its wait settings
+  ChoiceState choices;      // the custom selection's choices
   std::unique_ptr<ButtonSettings> buttons;          // interaction/interaction_settings.h
   std::unique_ptr<SelectionSettings> selection;     // interaction/interaction_settings.h
   std::unique_ptr<RightClickSettings> rightClick;   // interaction/interaction_settings.h

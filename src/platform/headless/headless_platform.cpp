@@ -245,6 +245,11 @@ void HeadlessPlatform::pointerPosition(int& x, int& y) {
   y = pointerY_;
 }
 
+void HeadlessPlatform::warpPointer(int x, int y) {
+  deliverDueEvents();
+  postPointer(kMsgMouseMove, x, y);
+}
+
 // ---- The window ----
 
 void HeadlessPlatform::setScreenSize(int width, int height) {
