@@ -13,6 +13,7 @@
 
 #include "platform/bmp_file.h"
 #include "platform/platform.h"
+#include "platform/shift_jis.h"
 #include "platform/file_write.h"
 #include "resources/archive.h"
 #include "resources/archive_writer.h"
@@ -227,7 +228,7 @@ std::optional<fs::path> outputPath(const fs::path& outDir, std::string_view name
   size_t start = 0;
   for (size_t i = 0; i <= name.size(); ++i) {
     const auto c = i < name.size() ? static_cast<uint8_t>(name[i]) : 0;
-    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < name.size()) {
+    if (isLeadByte(c) && i + 1 < name.size()) {
       ++i;
       continue;
     }

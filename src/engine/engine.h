@@ -29,6 +29,7 @@
 namespace tesmark {
 
 struct AudioSettings;
+struct SoundState;
 struct ButtonSettings;
 struct SelectionSettings;
 struct RightClickSettings;
@@ -122,6 +123,7 @@ struct Engine {
   std::unique_ptr<SaveSettings> saves;              // persist/persist_settings.h
   std::unique_ptr<GlobalDataSwitches> globalData;   // persist/persist_settings.h
   std::unique_ptr<MenuBarSettings> menuBar;         // shell/menu_settings.h
+  std::unique_ptr<SoundState> sound;                // audio/sound.h
   uint32_t timerBase = 0;  // the clock at the last `resettimer` (0 before the first)
 
   std::array<char, 256> wordBuffer{};  // readWord's result

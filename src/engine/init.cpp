@@ -5,6 +5,7 @@
 
 #include "audio/audio_settings.h"
 #include "audio/sound.h"
+#include "engine/version.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
 #include "engine/subsystem.h"
@@ -40,9 +41,10 @@ Engine::Engine(platform::Platform& p, EngineOptions o)
       rightClick(std::make_unique<RightClickSettings>()),
       saves(std::make_unique<SaveSettings>()),
       globalData(std::make_unique<GlobalDataSwitches>()),
-      menuBar(std::make_unique<MenuBarSettings>()) {
+      menuBar(std::make_unique<MenuBarSettings>()),
+      sound(std::make_unique<SoundState>()) {
   registerAllCommands(commands);
-  versionLines = {"Tesmark Version 1.99", "(C) Tesmark developers"};
+  versionLines = {std::string("Tesmark Version ") + kVersion, "(C) Tesmark developers"};
   vars.resetLimits();
 }
 

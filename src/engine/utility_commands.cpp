@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "audio/sound.h"
+#include "engine/version.h"
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
@@ -45,7 +46,7 @@ void timeCommand(Engine& e) {
 
 void getversionCommand(Engine& e) {
   int n = numericTarget(e, "getversionの第一引数は数字変数です。");
-  e.vars.num[n] = 199;
+  e.vars.num[n] = kVersionNumber;
   e.vars.applyLimits();
 }
 

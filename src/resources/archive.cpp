@@ -8,6 +8,7 @@
 
 #include "platform/file_write.h"
 #include "platform/platform.h"
+#include "platform/shift_jis.h"
 #include "resources/game_files.h"
 #include "resources/lzss.h"
 
@@ -15,8 +16,6 @@ namespace tesmark {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool isSjisLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 struct SpanSource {
   const uint8_t* p;
@@ -274,7 +273,7 @@ ExtractResult extractTmaEntry(const ArchiveEntry& entry, const fs::path& outputF
 std::string_view lastNamePart(std::string_view sjisName) {
   size_t start = 0;
   for (size_t i = 0; i < sjisName.size(); ++i) {
-    if (isSjisLead(static_cast<uint8_t>(sjisName[i]))) {
+    if (isLeadByte(static_cast<uint8_t>(sjisName[i]))) {
       ++i;
     } else if (sjisName[i] == '\\') {
       start = i + 1;

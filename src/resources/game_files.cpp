@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/shift_jis.h"
 
 namespace tesmark {
 namespace {
@@ -17,8 +18,7 @@ std::vector<std::string> splitName(std::string_view name) {
   for (size_t i = 0; i < name.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(name[i]);
     // A '\' can be the second byte of a double-byte character; it only separates as a lead.
-    bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-    if (lead && i + 1 < name.size()) {
+    if (isLeadByte(c) && i + 1 < name.size()) {
       current += name[i];
       current += name[++i];
       continue;

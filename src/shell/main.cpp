@@ -8,6 +8,8 @@
 #include <string>
 
 #include "engine/commands.h"
+#include "engine/version.h"
+#include "platform/data_files.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/posix_services.h"
 #include "shell/run_game.h"
@@ -41,19 +43,6 @@ int usageError(const std::string& message) {
   return 2;
 }
 
-std::filesystem::path defaultGameDir(const char* argv0) {
-  std::error_code ec;
-  auto exe = std::filesystem::canonical("/proc/self/exe", ec);
-  if (!ec) {
-    for (auto candidate : {exe.parent_path() / "examples/demo", exe.parent_path().parent_path() / "examples/demo",
-                           exe.parent_path() / "../share/tesmark/demo"}) {
-      if (std::filesystem::is_directory(candidate, ec)) return candidate;
-    }
-  }
-  (void)argv0;
-  return TESMARK_DEMO_DIR;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,7 +64,7 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     } else if (arg == "--version") {
-      std::cout << "tesmark 1.99\n";
+      std::cout << "tesmark " << tesmark::kVersion << "\n";
       return 0;
     } else if (arg == "--headless") {
       headless = true;
@@ -120,7 +109,16 @@ int main(int argc, char** argv) {
   if (!headless && epochGiven) return usageError("--epoch needs --headless (a window runs on the local time)");
 
   std::error_code ec;
-  engineOptions.gameDir = gameDir.empty() ? defaultGameDir(argv[0]) : std::filesystem::path(gameDir);
+  if (gameDir.empty()) {
+    const std::optional<std::filesystem::path> demo = tesmark::platform::findDataFile("demo");
+    if (!demo) {
+      std::cerr << "tesmark: the bundled demo game is not installed beside the program; give a game folder\n";
+      return 2;
+    }
+    engineOptions.gameDir = *demo;
+  } else {
+    engineOptions.gameDir = gameDir;
+  }
   if (!std::filesystem::is_directory(engineOptions.gameDir, ec)) {
     std::cerr << "tesmark: " << engineOptions.gameDir.string() << " is not a game folder\n";
     return 2;

@@ -63,7 +63,7 @@ std::string dumpState(const Engine& e) {
 
 void destroyEngine(Engine& e) {
   writeSubsystemsAtExit(e);
-  stopAllSound(e, true);
+  stopSoundAtExit(e);
   closeResources(e);
 }
 

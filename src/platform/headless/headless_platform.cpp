@@ -291,7 +291,7 @@ std::optional<std::string> HeadlessPlatform::takeAnswer() {
 }
 
 Answer HeadlessPlatform::messageBox(const std::string& titleUtf8, const std::string& textUtf8,
-                                    MessageBoxKind kind, MessageBoxIcon icon) {
+                                    MessageBoxKind kind, MessageBoxIcon /*icon*/) {
   printToStderr(titleUtf8, textUtf8);
   if (kind == MessageBoxKind::Ok) return Answer::Ok;
   const std::optional<std::string> answer = takeAnswer();
@@ -300,7 +300,7 @@ Answer HeadlessPlatform::messageBox(const std::string& titleUtf8, const std::str
   return declined ? Answer::Cancel : Answer::Ok;
 }
 
-std::optional<std::string> HeadlessPlatform::inputText(const std::string& promptUtf8,
+std::optional<std::string> HeadlessPlatform::inputText(const std::string& /*promptUtf8*/,
                                                        const std::string& defaultTextUtf8) {
   const std::optional<std::string> answer = takeAnswer();
   if (!answer || *answer == "ok") return defaultTextUtf8;
@@ -332,7 +332,7 @@ bool HeadlessPlatform::openWithDesktop(const std::string& target) {
   return false;
 }
 
-bool HeadlessPlatform::startProcess(const std::string& commandLine, bool maximised) {
+bool HeadlessPlatform::startProcess(const std::string& commandLine, bool /*maximised*/) {
   return startCommandLine(commandLine);
 }
 
