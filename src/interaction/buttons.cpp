@@ -349,10 +349,7 @@ void btndefCommand(Engine& e) {
 
 void btnCommand(Engine& e) {
   int32_t v[7];
-  for (int i = 0; i < 7; ++i) {
-    if (i > 0) expectComma(e);
-    v[i] = readNumber(e);
-  }
+  readNumbers(e, v);
   if (v[3] < 0 || v[4] < 0 || v[5] < 0 || v[6] < 0) {
     reportError(e, "エラー", "btn命令の大きさと画像の位置は0以上の数です。");
   }

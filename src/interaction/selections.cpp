@@ -174,10 +174,7 @@ const Choice& customChoice(Engine& e, int n, std::string_view command) {
 
 void cselbtnCommand(Engine& e) {
   int32_t v[4];
-  for (int i = 0; i < 4; ++i) {
-    if (i > 0) expectComma(e);
-    v[i] = readNumber(e);
-  }
+  readNumbers(e, v);
   const Choice& c = customChoice(e, v[0], "cselbtn");
   const MessageWindow& w = e.text.window;
   Button b;
