@@ -90,6 +90,11 @@ const ResultCase kResultCases[] = {
     {"TimeoutWithoutUsewheel", "btntime 500", "btnwait %0", "", -2},
     {"TimeoutWithUsewheel", "btntimer 500", "btnwait %0", "", -5, "usewheel\n"},
     {"EscWithUseescspc", "", "btnwait %0", "1000 keydown esc\n1100 keyup esc", -10, "useescspc\n"},
+    // With an Esc target and a button lit, Esc moves the pointer there and the wait goes on.
+    {"EscMovesThePointerToItsTarget", "escoutcursor 305,305\nbtn 3,300,300,10,10,0,0", "btnwait %0",
+     "900 move 110 105\n1000 keydown esc\n1100 keyup esc\n1200 char enter", 3, "useescspc\n"},
+    {"EscWithATargetButNothingLit", "escoutcursor 305,305", "btnwait %0", "1000 keydown esc\n1100 keyup esc", -10,
+     "useescspc\n"},
     {"EscIgnoredWithout", "", "btnwait %0", "1000 keydown esc\n1100 keyup esc\n2000 click 110 105", 1},
     {"SpaceWithUseescspc", "", "btnwait %0", "1000 keydown space\n1000 char space\n1100 keyup space", -11,
      "useescspc\n"},
@@ -322,6 +327,26 @@ const ErrorCase kErrorCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Buttons, ButtonErrors, ::testing::ValuesIn(kErrorCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The button wait takes the message window off the screen, unless btnnowindowerase or text mode
+// keeps it.
+TEST(Buttons, MessageWindowDuringTheWait) {
+  const struct {
+    const char* wait;
+    const char* define;
+    bool visible;
+  } cases[] = {{"btnwait %0", "", false},
+               {"btnwait %0", "btnnowindowerase\n", true},
+               {"textbtnwait %0", "", true},
+               {"selectbtnwait %0", "", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.wait) + " " + c.define);
+    GameFolder folder = buttonGame(std::string(TWO_BUTTONS) + "!s0あいう\n" + c.wait, c.define);
+    RunResult r = runGameHeadless(folder, "", 5000);
+    ASSERT_EQ(r.status, 3) << r.errorReport;
+    EXPECT_EQ(r.engine->text.windowVisible, c.visible);
+  }
+}
 
 // An image button whose region lies partly outside the button picture copies only what is
 // there; a button picture that is missing with noloaderror highlights nothing.

@@ -163,6 +163,22 @@ TEST(Selections, CustomSelectionByTextButtons) {
   }
 }
 
+// Text buttons outside a custom selection's own wait: a click on one clears the page after it.
+TEST(Selections, TextButtonWaitClearsThePageAfterAClick) {
+  const char* body =
+      "csel \"はい\",*y\n*customsel\n!s0あ\ncselbtn 0,1,100,100\ntextbtnwait %4\nend\n*y\nend";
+  const struct {
+    const char* events;
+    bool cleared;
+  } cases[] = {{"1000 click 110 105", true}, {"1000 rclick 110 105", true}, {"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.events);
+    RunResult r = runScriptHeadless(body, c.events, "", 5000);
+    ASSERT_EQ(r.status, c.cleared ? 0 : 3) << r.errorReport;
+    EXPECT_EQ(cellInk(*r.engine, 0, 0) == 0, c.cleared);
+  }
+}
+
 TEST(Selections, TextButtonHighlighted) {
   RunResult r = runScriptHeadless(kCustom, "1000 move 110 160", "selectcolor #ff0000,#0000ff\n", 5000);
   ASSERT_EQ(r.status, 3) << r.errorReport;
