@@ -10,7 +10,7 @@ namespace {
 
 std::string voicePath(Engine& e, std::string_view name) {
   std::string file = "voice\\" + std::string(name) + ".wav";
-  auto path = findGameFile(e.options.gameDir, file);
+  auto path = gameFileToRead(e, file);
   return path ? path->string() : std::string();
 }
 
@@ -34,7 +34,7 @@ void stopSoundAtExit(Engine& e) {
 }
 
 void playInterfaceSound(Engine& e, std::string_view name) {
-  auto path = findGameFile(e.options.gameDir, name);
+  auto path = gameFileToRead(e, name);
   if (!path) return;
   e.sound->channelLoops[10] = false;
   e.platform.channelPlay(10, path->string(), false);

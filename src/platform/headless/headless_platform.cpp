@@ -120,6 +120,7 @@ TimeOfDay HeadlessPlatform::timeOfDay() {
 }
 
 void HeadlessPlatform::takeExecSignal() {
+  if (const int signal = takeStopSignal()) throw RunStopped(128 + signal);
   if (const uint32_t id = takeExecSignalMessage()) queue_.push_back({id});
 }
 
