@@ -27,6 +27,7 @@ void hideWindowUntilClick(Engine& e) {
   InputState& in = e.input;
   if (!t.windowVisible) return;
   t.windowInScene = false;
+  t.windowVisible = false;
   showWindowArea(e);
   e.platform.input().discardMessages({platform::kMsgLButtonDown, platform::kMsgLButtonUp});
   in.rightClicked = false;

@@ -107,15 +107,23 @@ std::pair<long, long> rowColour(const Engine& e, int row) {
 // The hovered choice is drawn in the highlight colour (red here), the others in the normal one
 // (blue); the run stops while the selection still waits.
 TEST(Selections, HoveredChoiceInTheHighlightColour) {
-  const char* define = "selectcolor #ff0000,#0000ff\n";
   const struct {
     const char* events;
     int hoveredRow;  // 0: none
-  } cases[] = {{"", 0}, {"1000 move 20 80", 2}, {"1000 move 20 80\n1100 move 20 50", 1},
-               {"1000 move 20 80\n1100 move 300 300", 0}};
+    const char* define = "";
+  } cases[] = {{"", 0},
+               {"1000 move 20 80", 2},
+               {"1000 move 20 80\n1100 move 20 50", 1},
+               {"1000 move 20 80\n1100 move 300 300", 0},
+               // A pointer resting on a choice (its move taken by the wait before) lights it at once,
+               // unless mode_kanade asks otherwise.
+               {"500 move 20 80", 2},
+               {"500 move 20 80", 0, "mode_kanade\n"},
+               {"500 move 20 80\n1000 move 21 80", 2, "mode_kanade\n"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.events);
-    RunResult r = runScriptHeadless(kThreeChoices, c.events, define, 5000);
+    SCOPED_TRACE(std::string(c.events) + " " + c.define);
+    RunResult r = runScriptHeadless(std::string("wait 10\n") + kThreeChoices, c.events,
+                                    std::string("selectcolor #ff0000,#0000ff\n") + c.define, 5000);
     ASSERT_EQ(r.status, 3) << r.errorReport;
     for (int row = 1; row <= 3; ++row) {
       const auto [red, blue] = rowColour(*r.engine, row);
@@ -128,6 +136,28 @@ TEST(Selections, HoveredChoiceInTheHighlightColour) {
       }
     }
   }
+}
+
+// By default a right click hides the message window until the next click or key; the selection
+// then goes on.
+TEST(Selections, RightClickHidesTheWindowUntilAClick) {
+  const struct {
+    const char* events;
+    int status;
+    bool inScene;
+  } cases[] = {{"1000 rclick 300 300", 3, false},
+               {"1000 rclick 300 300\n2000 click 300 300", 3, true},
+               {"1000 rclick 300 300\n2000 keydown space\n2100 keyup space", 3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.events);
+    RunResult r = runScriptHeadless(kThreeChoices, c.events, "", 5000);
+    ASSERT_EQ(r.status, c.status) << r.errorReport;
+    EXPECT_EQ(r.engine->text.windowInScene, c.inScene);
+    EXPECT_EQ(r.engine->text.windowVisible, c.inScene);
+  }
+  RunResult r = runScriptHeadless(kThreeChoices, "1000 rclick 300 300\n2000 click 300 300\n3000 click 20 80", "", 5000);
+  ASSERT_EQ(r.status, 0) << r.errorReport;
+  EXPECT_EQ(r.num(0), 2);
 }
 
 // After the choice the page is cleared: the chosen text does not stay in the window.
