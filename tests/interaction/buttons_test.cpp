@@ -287,6 +287,24 @@ const LinkCase kLinkCases[] = {
 INSTANTIATE_TEST_SUITE_P(Buttons, LinkWaits, ::testing::ValuesIn(kLinkCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The link under the pointer is underlined in the link colour on the row above the next line;
+// leaving it puts the band back.
+TEST(Buttons, LinkUnderlinedWhileHovered) {
+  const struct {
+    const char* events;
+    bool underlined;
+  } cases[] = {{"1000 move 70 20", true}, {"1000 move 70 20\n1100 move 300 300", false}, {"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.events);
+    RunResult r = runScriptHeadless("!s0ああ<7いい>うう\ntbtnwait %0", c.events, "linkcolor 0,255,0\n", 5000);
+    ASSERT_EQ(r.status, 3) << r.errorReport;
+    // Link 7 runs from x 60 to 112; its underline is the row y = 16 + 28 - 2.
+    for (int x : {60, 111}) EXPECT_EQ(shown(r, x, 42) == kGreen, c.underlined) << "x " << x;
+    EXPECT_NE(shown(r, 112, 42), kGreen);
+    EXPECT_NE(shown(r, 60, 43), kGreen);
+  }
+}
+
 // The errors of the buttons: title and message.
 struct ErrorCase {
   const char* name;
