@@ -74,6 +74,9 @@ TEST_P(ButtonResults, Returns) {
 
 const ResultCase kResultCases[] = {
     {"ClickOnButton", "", "btnwait %0", "1000 click 110 105", 1},
+    {"BtndefRemovesTheButtons", "btndef clear", "btnwait %0", "1000 click 110 105", 0},
+    {"BtndefResetsTheSettings", "btntime 500\nmaskbtn 5\nbtndef clear\nbtn 1,100,100,50,20,0,0", "btnwait %0",
+     "1000 click 110 105", 1},
     {"ClickOnOtherButton", "", "btnwait %0", "1000 click 149 219", 2},
     {"ClickOnNoButton", "", "btnwait %0", "1000 click 300 300", 0},
     {"ClickJustPastTheEdge", "", "btnwait %0", "1000 click 150 105", 0},
@@ -204,6 +207,11 @@ const HoverCase kHoverCases[] = {
     {"ImageButtonLeft", TWO_BUTTONS "btnwait %0", "1000 move 110 105\n1100 move 300 300", 100, 100, kBlack},
     {"ImageButtonMovedToTheOther", TWO_BUTTONS "btnwait %0", "1000 move 110 105\n1100 move 110 205", 100, 100,
      kBlack},
+    // `btndef clear` removes the buttons and keeps the picture; an empty name frees it.
+    {"BtndefClearKeepsThePicture", TWO_BUTTONS "btndef clear\nbtn 3,100,100,50,20,0,0\nbtnwait %0",
+     "1000 move 110 105", 100, 100, kRed},
+    {"BtndefEmptyFreesThePicture", TWO_BUTTONS "btndef \"\"\nbtn 3,100,100,50,20,0,0\nbtnwait %0",
+     "1000 move 110 105", 100, 100, kBlack},
     {"ImageButtonNotHovered", TWO_BUTTONS "btnwait %0", "1000 move 300 300", 100, 100, kBlack},
     // A pointer resting on a button lights it up at once, unless mode_kanade asks otherwise.
     {"RestingPointerHighlights", TWO_BUTTONS "btnwait %0", "500 move 110 105", 100, 100, kRed},
