@@ -25,7 +25,7 @@ Rgb rgbOf(uint32_t rgb) {
   return Rgb{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)};
 }
 
-void playVoice(Engine& e, int which) {
+void playChoiceVoice(Engine& e, int which) {
   const std::string& voice = e.selection->voices[static_cast<size_t>(which)];
   if (!voice.empty()) playInterfaceSound(e, voice);
 }
@@ -258,7 +258,7 @@ void drawTextButton(Engine& e, const Button& b, bool highlighted) {
 
 int choiceWait(Engine& e, const std::vector<std::string>& texts, int column, int row) {
   InputState& in = e.input;
-  playVoice(e, kStartVoice);
+  playChoiceVoice(e, kStartVoice);
   e.run.subroutineEntered = false;
   in.skipMode = false;
   showWindowWithText(e);
@@ -271,7 +271,7 @@ int choiceWait(Engine& e, const std::vector<std::string>& texts, int column, int
   int result = -1;
   auto hover = [&](int now) {
     if (now == hovered) return;
-    if (now >= 0) playVoice(e, kHoverVoice);
+    if (now >= 0) playChoiceVoice(e, kHoverVoice);
     if (hovered >= 0) choices.redraw(hovered, false);
     if (now >= 0) choices.redraw(now, true);
     hovered = now;
@@ -293,7 +293,7 @@ int choiceWait(Engine& e, const std::vector<std::string>& texts, int column, int
     if (in.leftClicked) {
       in.leftClicked = false;
       if (hovered >= 0) {
-        playVoice(e, kDecisionVoice);
+        playChoiceVoice(e, kDecisionVoice);
         choices.redraw(hovered, false);
         result = hovered;
         return true;

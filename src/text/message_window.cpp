@@ -76,7 +76,6 @@ void clearLayer(Engine& e) {
   colours.fillRect(0, 0, colours.picture.width, colours.picture.height, 0);
 }
 
-
 // Shows the cell at (x, y), its shadow column included.
 void presentCell(Engine& e, int x, int y) {
   const MessageWindow& w = e.text.window;
@@ -399,10 +398,10 @@ void eraseLayerArea(Engine& e, const InclusiveRect& area) {
   ensureLayer(e);
   TextLayer& layer = e.text.layer;
   const InclusiveRect r = screenClamped(e, area);
-  for (int y = r.top; y <= r.bottom && y < layer.height; ++y) {
-    if (r.right < r.left) break;
-    std::fill_n(layer.coverage.begin() + static_cast<ptrdiff_t>(y) * layer.width + r.left,
-                std::min(r.right, layer.width - 1) - r.left + 1, uint8_t{0});
+  if (isEmpty(r)) return;
+  for (int y = r.top; y <= r.bottom; ++y) {
+    std::fill_n(layer.coverage.begin() + static_cast<ptrdiff_t>(y) * layer.width + r.left, r.right - r.left + 1,
+                uint8_t{0});
   }
   composeScene(e, r);
   e.surfaces.screenSurface.copyFrom(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1, e.surfaces.sceneSurface,
