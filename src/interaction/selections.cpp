@@ -160,7 +160,7 @@ void cselCommand(Engine& e) {
   e.choices.custom = readChoices(e, true);
   e.input.skipMode = false;
   e.input.autoMode = false;
-  showWindowWithText(e);
+  showWindowWithText(e, true);
   jumpToLabel(e, "customsel");
 }
 

@@ -408,13 +408,13 @@ void eraseLayerArea(Engine& e, const InclusiveRect& area) {
                                     r.left, r.top);
 }
 
-void showWindowWithText(Engine& e) {
+void showWindowWithText(Engine& e, bool instant) {
   TextState& t = e.text;
   const bool visible = t.windowVisible;
   t.windowInScene = true;
   const InclusiveRect area = messageWindowArea(e);
   composeScene(e, area);
-  if (visible) {
+  if (visible || instant) {
     runEffect(e, 1, 0, "", area);
   } else {
     showWithWindowEffect(e, area);

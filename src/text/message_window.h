@@ -51,8 +51,8 @@ void drawLayerCell(Engine& e, int x, int y, std::string_view twoBytes, Rgb colou
 // screen (not yet shown), so that text drawn there anew is not blended over its old self.
 void eraseLayerArea(Engine& e, const InclusiveRect& area);
 // Puts the window into the scene and shows it with its text: with the window effect when it
-// was hidden, at once when it was up.
-void showWindowWithText(Engine& e);
+// was hidden, at once when it was up or when `instant` asks for it.
+void showWindowWithText(Engine& e, bool instant = false);
 // How many of the characters starting `rest` must stay on the line with the one just drawn
 // (kinsoku); a line wraps when they no longer fit.
 int kinsokuHold(std::string_view rest);
