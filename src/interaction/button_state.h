@@ -27,8 +27,9 @@ struct Button {
   int choice = 0;                    // text buttons: the custom choice shown
   std::string command;               // extended buttons: the show/hide string (Shift-JIS)
 
-  int32_t right() const { return left + width - 1; }
-  int32_t bottom() const { return top + height - 1; }
+  // Inclusive edges, in 64 bits so that no script's numbers overflow them.
+  int64_t right() const { return int64_t{left} + width - 1; }
+  int64_t bottom() const { return int64_t{top} + height - 1; }
   bool contains(int x, int y) const { return left <= x && x <= right() && top <= y && y <= bottom(); }
 };
 

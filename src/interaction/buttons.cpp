@@ -29,8 +29,9 @@ void showDirtyInstantly(Engine& e) {
 }
 
 void presentScreen(Engine& e, int left, int top, int width, int height) {
-  platform::Rect r{std::max(left, 0), std::max(top, 0), std::min(left + width, e.screenWidth),
-                   std::min(top + height, e.screenHeight)};
+  platform::Rect r{std::max(left, 0), std::max(top, 0),
+                   static_cast<int>(std::min<int64_t>(int64_t{left} + width, e.screenWidth)),
+                   static_cast<int>(std::min<int64_t>(int64_t{top} + height, e.screenHeight))};
   if (!r.empty()) e.platform.window().present(e.surfaces.screenSurface.view(), r);
 }
 
@@ -98,7 +99,9 @@ int hitTest(Engine& e, int x, int y) {
     if (b.number <= st.settings.mask || !b.contains(x, y)) continue;
     if (st.settings.pixelPrecise && b.kind == ButtonKind::Extended) {
       const SpriteSlot& slot = e.scene.sprites[b.sprite];
-      if (!e.surfaces.spriteSurface[b.sprite].opaqueAt(x - slot.x, y - slot.y)) continue;
+      const int64_t dx = int64_t{x} - slot.x, dy = int64_t{y} - slot.y;
+      if (dx < 0 || dy < 0 || dx > INT32_MAX || dy > INT32_MAX) continue;
+      if (!e.surfaces.spriteSurface[b.sprite].opaqueAt(static_cast<int>(dx), static_cast<int>(dy))) continue;
     }
     hit = static_cast<int>(i);
   }

@@ -232,7 +232,9 @@ int drawChoiceText(Engine& e, std::string_view text, int& column, int& row, int 
 }
 
 int drawChoiceTextAt(Engine& e, std::string_view text, int x, int y, Rgb colour) {
-  const int pitch = e.text.window.pitchX;
+  const MessageWindow& w = e.text.window;
+  // Cells wholly off the screen are not drawn, so no position a script gives can overflow.
+  const bool rowShown = y > -w.fontHeight - 1 && y < e.screenHeight;
   int cells = 0;
   for (size_t i = 0; i < text.size();) {
     if (text[i] == ' ' || text[i] == '\t') {
@@ -240,7 +242,10 @@ int drawChoiceTextAt(Engine& e, std::string_view text, int x, int y, Rgb colour)
       continue;
     }
     const size_t n = std::min<size_t>(2, text.size() - i);
-    drawLayerCell(e, x + cells * pitch, y, text.substr(i, n), colour);
+    const int64_t pen = int64_t{x} + int64_t{cells} * w.pitchX;
+    if (rowShown && pen > -w.fontWidth - 2 && pen < e.screenWidth) {
+      drawLayerCell(e, static_cast<int>(pen), y, text.substr(i, n), colour);
+    }
     i += n;
     ++cells;
   }
@@ -251,7 +256,10 @@ void drawTextButton(Engine& e, const Button& b, bool highlighted) {
   const std::vector<Choice>& list = e.choices.custom;
   if (b.choice < 0 || b.choice >= static_cast<int>(list.size())) return;
   const SelectionSettings& s = *e.selection;
-  eraseLayerArea(e, InclusiveRect{b.left, b.top, b.right() + 1, b.bottom()});
+  // The shadow reaches one pixel right of the cells.
+  const int right = static_cast<int>(std::min<int64_t>(b.right() + 1, e.screenWidth - 1));
+  const int bottom = static_cast<int>(std::min<int64_t>(b.bottom(), e.screenHeight - 1));
+  eraseLayerArea(e, InclusiveRect{b.left, b.top, right, bottom});
   drawChoiceTextAt(e, list[static_cast<size_t>(b.choice)].text, b.left, b.top,
                    rgbOf(highlighted ? s.highlightColour : s.normalColour));
 }

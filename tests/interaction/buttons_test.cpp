@@ -113,6 +113,9 @@ const ResultCase kResultCases[] = {
     {"MaskedButtonIsInert", "maskbtn 1", "btnwait %0", "1000 click 110 105", 0},
     {"MaskLeavesHigherNumbers", "maskbtn 1", "btnwait %0", "1000 click 110 205", 2},
     {"NegativeNumbersNeverTakePart", "btn -7,300,300,10,10,0,0", "btnwait %0", "1000 click 305 305", 0},
+    // Rectangles reaching the ends of the numbers: hit and lit without overflowing anything.
+    {"HugeRectangles", "btn 7,2147483600,2147483600,2147483647,2147483647,0,0\nbtn 8,-1000,-1000,2147483647,2147483647,0,0",
+     "btnwait %0", "1000 move 110 105\n1100 click 110 105", 8},
     {"LastDefinedWinsOverlap", "btn 9,100,100,20,20,0,0", "btnwait %0", "1000 click 110 105", 9},
     {"DelbtnDisablesTheFirstCopy", "btn 1,300,300,10,10,0,0\ndelbtn 1", "btnwait %0", "1000 click 110 105", 0},
     {"DelbtnDisablesTheSecondCopy", "btn 1,300,300,10,10,0,0\ndelbtn 1", "btnwait %0", "1000 click 305 305", 0},

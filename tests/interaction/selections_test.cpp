@@ -209,6 +209,16 @@ TEST(Selections, TextButtonWaitClearsThePageAfterAClick) {
   }
 }
 
+// Text buttons at the ends of the numbers draw nothing off the screen and still take part.
+TEST(Selections, TextButtonsFarOffTheScreen) {
+  RunResult r = runScriptHeadless(
+      "csel \"はい\",*y\n*customsel\ncselbtn 0,1,2147483600,-2147483648\ncselbtn 0,2,-2147483648,2147483600\n"
+      "cselbtn 0,3,-30,100\nselectbtnwait %4\nmov %0,%4\nend\n*y\nend",
+      "1000 move 10 110\n1100 click 10 110", "", 5000);
+  ASSERT_EQ(r.status, 0) << r.errorReport;
+  EXPECT_EQ(r.num(0), 3);
+}
+
 TEST(Selections, TextButtonHighlighted) {
   RunResult r = runScriptHeadless(kCustom, "1000 move 110 160", "selectcolor #ff0000,#0000ff\n", 5000);
   ASSERT_EQ(r.status, 3) << r.errorReport;
