@@ -381,14 +381,16 @@ void drawLayerCell(Engine& e, int x, int y, std::string_view twoBytes, Rgb colou
   const int j0 = std::max(0, -y), j1 = std::min(glyph.height, height - y);
   for (int j = j0; j < j1; ++j) {
     const uint8_t* src = glyph.coverage.data() + static_cast<size_t>(j) * glyph.width;
-    uint8_t* cov = t.layer.coverage.data() + static_cast<size_t>(y + j) * t.layer.width + x;
-    uint8_t* row = colours.row(y + j) + static_cast<size_t>(x) * 3;
+    // Indexed from the row's start: a cell may begin left of the screen (a text button).
+    uint8_t* cov = t.layer.coverage.data() + static_cast<size_t>(y + j) * t.layer.width;
+    uint8_t* row = colours.row(y + j);
     for (int i = i0; i < i1; ++i) {
       const unsigned c = src[i];
-      cov[i] = static_cast<uint8_t>(c);
-      row[i * 3] = static_cast<uint8_t>(blend::div255(colour.b * c));
-      row[i * 3 + 1] = static_cast<uint8_t>(blend::div255(colour.g * c));
-      row[i * 3 + 2] = static_cast<uint8_t>(blend::div255(colour.r * c));
+      const size_t px = static_cast<size_t>(x + i);
+      cov[px] = static_cast<uint8_t>(c);
+      row[px * 3] = static_cast<uint8_t>(blend::div255(colour.b * c));
+      row[px * 3 + 1] = static_cast<uint8_t>(blend::div255(colour.g * c));
+      row[px * 3 + 2] = static_cast<uint8_t>(blend::div255(colour.r * c));
     }
   }
   presentCell(e, x, y);
