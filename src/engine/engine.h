@@ -21,7 +21,6 @@
 #include "graphics/image_loader.h"
 #include "graphics/scene.h"
 #include "graphics/surface.h"
-#include "interaction/button_state.h"
 #include "interaction/input.h"
 #include "interaction/traps.h"
 #include "platform/platform.h"
@@ -31,7 +30,9 @@
 namespace tesmark {
 
 struct AudioSettings;
-struct SoundState;
+struct AudioState;
+struct ButtonState;
+struct ChoiceState;
 struct ButtonSettings;
 struct SelectionSettings;
 struct RightClickSettings;
@@ -129,15 +130,15 @@ struct Engine {
   // Settings that only their own subsystem's files read are held through pointers, so that a
   // change to one of them rebuilds those files and not every file that includes this header.
   std::unique_ptr<AudioSettings> audio;             // audio/audio_settings.h
-  ButtonState buttonState;  // the button list and its wait settings
-  ChoiceState choices;      // the custom selection's choices
+  std::unique_ptr<AudioState> sound;                // audio/audio_state.h: the players
+  std::unique_ptr<ButtonState> buttonState;         // interaction/button_state.h: the buttons
+  std::unique_ptr<ChoiceState> choices;             // interaction/button_state.h: custom choices
   std::unique_ptr<ButtonSettings> buttons;          // interaction/interaction_settings.h
   std::unique_ptr<SelectionSettings> selection;     // interaction/interaction_settings.h
   std::unique_ptr<RightClickSettings> rightClick;   // interaction/interaction_settings.h
   std::unique_ptr<SaveSettings> saves;              // persist/persist_settings.h
   std::unique_ptr<GlobalDataSwitches> globalData;   // persist/persist_settings.h
   std::unique_ptr<MenuBarSettings> menuBar;         // shell/menu_settings.h
-  std::unique_ptr<SoundState> sound;                // audio/sound.h
   uint32_t timerBase = 0;  // the clock at the last `resettimer` (0 before the first)
 
   std::array<char, 256> wordBuffer{};  // readWord's result

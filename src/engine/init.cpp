@@ -4,11 +4,13 @@
 #include <string>
 
 #include "audio/audio_settings.h"
+#include "audio/audio_state.h"
 #include "audio/sound.h"
 #include "engine/version.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
 #include "engine/subsystem.h"
+#include "interaction/button_state.h"
 #include "interaction/interaction_settings.h"
 #include "interaction/traps.h"
 #include "persist/persist_settings.h"
@@ -45,13 +47,15 @@ Engine::Engine(platform::Platform& p, EngineOptions o)
     : platform(p),
       options(std::move(o)),
       audio(std::make_unique<AudioSettings>()),
+      sound(std::make_unique<AudioState>()),
+      buttonState(std::make_unique<ButtonState>()),
+      choices(std::make_unique<ChoiceState>()),
       buttons(std::make_unique<ButtonSettings>()),
       selection(std::make_unique<SelectionSettings>()),
       rightClick(std::make_unique<RightClickSettings>()),
       saves(std::make_unique<SaveSettings>()),
       globalData(std::make_unique<GlobalDataSwitches>()),
-      menuBar(std::make_unique<MenuBarSettings>()),
-      sound(std::make_unique<SoundState>()) {
+      menuBar(std::make_unique<MenuBarSettings>()) {
   registerAllCommands(commands);
   versionLines = {std::string("Tesmark Version ") + kVersion, "(C) Tesmark developers"};
   vars.resetLimits();

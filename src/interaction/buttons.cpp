@@ -10,6 +10,7 @@
 #include "graphics/effects.h"
 #include "graphics/image_loader.h"
 #include "graphics/scene.h"
+#include "interaction/button_state.h"
 #include "interaction/event_pump.h"
 #include "interaction/interaction_settings.h"
 #include "interaction/selections.h"
@@ -45,7 +46,7 @@ void showSpriteCell(Engine& e, int sprite, int cell) {
 }
 
 void highlight(Engine& e, const Button& b) {
-  ButtonState& st = e.buttonState;
+  ButtonState& st = *e.buttonState;
   switch (b.kind) {
     case ButtonKind::Extended:
       showSpriteCell(e, b.sprite, 1);
@@ -72,7 +73,7 @@ void unhighlight(Engine& e, const Button& b) {
   switch (b.kind) {
     case ButtonKind::Extended:
       showSpriteCell(e, b.sprite, 0);
-      runButtonCommand(e, e.buttonState.settings.defaultCommand);
+      runButtonCommand(e, e.buttonState->settings.defaultCommand);
       showDirtyInstantly(e);
       break;
     case ButtonKind::Sprite:
@@ -92,7 +93,7 @@ void unhighlight(Engine& e, const Button& b) {
 // The button under (x, y): the last one in the list that takes part and is hit there, -1 when
 // none. With `transbtn` an extended button counts only on the drawn pixels of its sprite.
 int hitTest(Engine& e, int x, int y) {
-  const ButtonState& st = e.buttonState;
+  const ButtonState& st = *e.buttonState;
   int hit = -1;
   for (size_t i = 0; i < st.list.size(); ++i) {
     const Button& b = st.list[i];
@@ -121,7 +122,7 @@ int wrapTarget(const std::vector<Button>& list, int from, int step) {
 class ButtonWait {
  public:
   ButtonWait(Engine& e, bool textMode, bool selectMode)
-      : e_(e), st_(e.buttonState), textMode_(textMode), selectMode_(selectMode) {}
+      : e_(e), st_(*e.buttonState), textMode_(textMode), selectMode_(selectMode) {}
 
   int32_t run() {
     InputState& in = e_.input;
@@ -330,7 +331,7 @@ bool spriteHoldsPicture(const Engine& e, int sprite) {
 }
 
 void btndefCommand(Engine& e) {
-  ButtonState& st = e.buttonState;
+  ButtonState& st = *e.buttonState;
   const int at = e.script.position;
   bool keepPicture = false;
   if (isWordStart(peekArgument(e))) {
@@ -394,7 +395,7 @@ void spbtn2Command(Engine& e) {
   int32_t number;
   readSpriteAndNumber(e, sprite, number);
   const Button b = spriteButton(e, ButtonKind::Sprite, sprite, number);
-  std::vector<Button>& list = e.buttonState.list;
+  std::vector<Button>& list = e.buttonState->list;
   auto same = std::find_if(list.begin(), list.end(), [&](const Button& o) { return o.number == number; });
   if (same != list.end()) {
     *same = b;
@@ -413,39 +414,39 @@ void exbtnCommand(Engine& e) {
   addButton(e, b);
 }
 
-void exbtnDCommand(Engine& e) { e.buttonState.settings.defaultCommand = readString(e); }
+void exbtnDCommand(Engine& e) { e.buttonState->settings.defaultCommand = readString(e); }
 
 void delbtnCommand(Engine& e) {
   const int32_t number = readNumber(e);
-  for (Button& b : e.buttonState.list) {
+  for (Button& b : e.buttonState->list) {
     if (b.number == number) b.left = 999;
   }
 }
 
 void btncancelCommand(Engine& e) {
-  std::vector<Button>& list = e.buttonState.list;
+  std::vector<Button>& list = e.buttonState->list;
   const int32_t n = std::clamp<int32_t>(readNumber(e), 0, static_cast<int32_t>(list.size()));
   list.resize(list.size() - static_cast<size_t>(n));
 }
 
-void maskbtnCommand(Engine& e) { e.buttonState.settings.mask = readNumber(e); }
-void btnareaCommand(Engine& e) { e.buttonState.settings.area = readNumber(e); }
-void btndownCommand(Engine& e) { e.buttonState.settings.pressFires = readNumber(e) != 0; }
-void btntimeCommand(Engine& e) { e.buttonState.settings.timeout = readNumber(e); }
-void transbtnCommand(Engine& e) { e.buttonState.settings.pixelPrecise = true; }
-void spclclkCommand(Engine& e) { e.buttonState.settings.spaceClicks = true; }
-void getpageupCommand(Engine& e) { e.buttonState.settings.pageUp = true; }
+void maskbtnCommand(Engine& e) { e.buttonState->settings.mask = readNumber(e); }
+void btnareaCommand(Engine& e) { e.buttonState->settings.area = readNumber(e); }
+void btndownCommand(Engine& e) { e.buttonState->settings.pressFires = readNumber(e) != 0; }
+void btntimeCommand(Engine& e) { e.buttonState->settings.timeout = readNumber(e); }
+void transbtnCommand(Engine& e) { e.buttonState->settings.pixelPrecise = true; }
+void spclclkCommand(Engine& e) { e.buttonState->settings.spaceClicks = true; }
+void getpageupCommand(Engine& e) { e.buttonState->settings.pageUp = true; }
 
 void escoutcursorCommand(Engine& e) {
   const int x = readNumber(e);
   expectComma(e);
   const int y = readNumber(e);
-  e.buttonState.settings.escTarget = std::make_pair(x, y);
+  e.buttonState->settings.escTarget = std::make_pair(x, y);
 }
 
 void getbtntimerCommand(Engine& e) {
   const int var = numericTarget(e, "getbtntimerの第一引数は数字変数です。");
-  e.vars.num[var] = e.buttonState.timer;
+  e.vars.num[var] = e.buttonState->timer;
   e.vars.applyLimits();
 }
 
@@ -459,7 +460,7 @@ void btnwaitCommand(Engine& e) {
   const int32_t result = buttonWait(e, false, false);
   storeResult(e, var, result);
   if (result > 0) {
-    e.buttonState.list.clear();
+    e.buttonState->list.clear();
     e.surfaces.buttonSurface.releasePicture();
   }
 }
@@ -516,7 +517,7 @@ const CommandEntry kCommands[] = {
 }  // namespace
 
 void addButton(Engine& e, const Button& b) {
-  std::vector<Button>& list = e.buttonState.list;
+  std::vector<Button>& list = e.buttonState->list;
   if (list.size() >= kMaxButtons) reportError(e, "エラー", "ボタンは256個までしか定義できません。");
   list.push_back(b);
 }
@@ -592,7 +593,7 @@ void reportPointerAtRest(Engine& e) {
   e.platform.input().postMessage(m);
 }
 
-void resetButtonsAtStart(Engine& e) { e.buttonState.settings.timeout = -1; }
+void resetButtonsAtStart(Engine& e) { e.buttonState->settings.timeout = -1; }
 
 std::span<const CommandEntry> buttonCommands() { return kCommands; }
 

@@ -9,6 +9,7 @@
 #include "engine/errors.h"
 #include "engine/labels.h"
 #include "engine/readers.h"
+#include "interaction/button_state.h"
 #include "interaction/buttons.h"
 #include "interaction/event_pump.h"
 #include "interaction/interaction_settings.h"
@@ -157,7 +158,7 @@ void selnumCommand(Engine& e) {
 }
 
 void cselCommand(Engine& e) {
-  e.choices.custom = readChoices(e, true);
+  e.choices->custom = readChoices(e, true);
   e.input.skipMode = false;
   e.input.autoMode = false;
   showWindowWithText(e, true);
@@ -165,7 +166,7 @@ void cselCommand(Engine& e) {
 }
 
 const Choice& customChoice(Engine& e, int n, std::string_view command) {
-  const std::vector<Choice>& list = e.choices.custom;
+  const std::vector<Choice>& list = e.choices->custom;
   if (n < 0 || n >= static_cast<int>(list.size())) {
     reportError(e, "エラー", std::string(command) + "の選択肢番号" + std::to_string(n) + "がありません。");
   }
@@ -197,7 +198,7 @@ void cselgotoCommand(Engine& e) {
 
 void getcselnumCommand(Engine& e) {
   const int var = numericTarget(e, "getcselnumの第一引数は数字変数です。");
-  e.vars.num[var] = static_cast<int32_t>(e.choices.custom.size());
+  e.vars.num[var] = static_cast<int32_t>(e.choices->custom.size());
   e.vars.applyLimits();
 }
 
@@ -253,7 +254,7 @@ int drawChoiceTextAt(Engine& e, std::string_view text, int x, int y, Rgb colour)
 }
 
 void drawTextButton(Engine& e, const Button& b, bool highlighted) {
-  const std::vector<Choice>& list = e.choices.custom;
+  const std::vector<Choice>& list = e.choices->custom;
   if (b.choice < 0 || b.choice >= static_cast<int>(list.size())) return;
   const SelectionSettings& s = *e.selection;
   // The shadow reaches one pixel right of the cells.
