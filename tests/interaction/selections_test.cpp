@@ -5,7 +5,11 @@
 // fills row 0, so the choices start on row 1 (y 44), row 2 (y 72), row 3 (y 100).
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "platform/headless/headless_platform.h"
 #include "support/script_runner.h"
+#include "support/sound_files.h"
 #include "text/text_support.h"
 
 namespace tesmark::testing {
@@ -158,6 +162,33 @@ TEST(Selections, RightClickHidesTheWindowUntilAClick) {
   RunResult r = runScriptHeadless(kThreeChoices, "1000 rclick 300 300\n2000 click 300 300\n3000 click 20 80", "", 5000);
   ASSERT_EQ(r.status, 0) << r.errorReport;
   EXPECT_EQ(r.num(0), 2);
+}
+
+// The selection's voices: the start voice when it begins, the hover voice once per change of
+// the lit choice (not on every move, not when the pointer leaves the choices), the decision voice
+// on the choice. Each 50 ms long, so they never overlap.
+TEST(Selections, VoicesAtStartHoverChangesAndDecision) {
+  GameFolder folder;
+  for (const char* name : {"start.wav", "hover.wav", "decide.wav"}) folder.write(name, pcmWave(50), true);
+  folder.write("0.txt", oneFileGame(kThreeChoices, "selectvoice \"start.wav\",\"hover.wav\",\"decide.wav\"\n"));
+  const std::filesystem::path log = folder.dir / "audio.log";
+  RunResult r = runGameHeadless(folder,
+                                "1000 move 20 50\n1100 move 30 55\n1200 move 40 60\n1300 move 20 80\n"
+                                "1400 move 300 300\n1500 move 20 80\n1600 click 20 80",
+                                30000, [&](Engine& e) {
+                                  static_cast<platform::HeadlessPlatform&>(e.platform).openAudioLog(log.string());
+                                });
+  ASSERT_EQ(r.status, 0) << r.errorReport;
+  EXPECT_EQ(r.num(0), 2);
+  std::ifstream in(log);
+  std::vector<std::string> started;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("\"start\"") == std::string::npos) continue;
+    const size_t t = line.find("\"t\": ") + 5, file = line.find("\"file\": \"") + 9;
+    started.push_back(line.substr(t, line.find(',', t) - t) + " " + line.substr(file, line.find('"', file) - file));
+  }
+  EXPECT_EQ(started, (std::vector<std::string>{"505 start.wav", "1000 hover.wav", "1300 hover.wav", "1500 hover.wav",
+                                               "1600 decide.wav"}));
 }
 
 // After the choice the page is cleared: the chosen text does not stay in the window.
