@@ -116,6 +116,22 @@ const ResultCase kResultCases[] = {
     // Rectangles reaching the ends of the numbers: hit and lit without overflowing anything.
     {"HugeRectangles", "btn 7,2147483600,2147483600,2147483647,2147483647,0,0\nbtn 8,-1000,-1000,2147483647,2147483647,0,0",
      "btnwait %0", "1000 move 110 105\n1100 click 110 105", 8},
+    // Sprite buttons take the sprite's position and cell size.
+    {"SpriteButton", "lsp 5,\":c/2,0,3;two.bmp\",300,300\nspbtn 5,7", "btnwait %0", "1000 click 339 319", 7},
+    {"SpriteButtonIsOneCellWide", "lsp 5,\":c/2,0,3;two.bmp\",300,300\nspbtn 5,7", "btnwait %0",
+     "1000 click 340 319", 0},
+    {"SpbtnOnAnEmptySlot", "spbtn 5,7\nexistspbtn 6,8", "btnwait %0", "1000 click 0 0", 0},
+    {"ExistspbtnOnASprite", "lsp 5,\":c/2,0,3;two.bmp\",300,300\nexistspbtn 5,7", "btnwait %0", "1000 click 301 301", 7},
+    {"CellcheckspbtnWithCells", "lsp 5,\":c/2,0,3;two.bmp\",300,300\ncellcheckspbtn 5,7", "btnwait %0",
+     "1000 click 301 301", 7},
+    {"CellcheckspbtnWithOneCell", "lsp 5,\":c;btn.bmp\",300,300\ncellcheckspbtn 5,7", "btnwait %0",
+     "1000 click 301 301", 0},
+    {"Spbtn2ReplacesTheSameNumber", "lsp 5,\":c/2,0,3;two.bmp\",300,300\nspbtn2 5,1", "btnwait %0",
+     "1000 click 110 105\n2000 click 301 301", 0},
+    // In the first button's place the sprite loses against button 2, defined after it.
+    {"Spbtn2TakesTheOldPlace", "lsp 5,\":c/2,0,3;two.bmp\",100,200\nspbtn2 5,1", "btnwait %0", "1000 click 110 205",
+     2},
+    {"Spbtn2AppendsANewNumber", "lsp 5,\":c/2,0,3;two.bmp\",300,300\nspbtn2 5,4", "btnwait %0", "1000 click 110 105", 1},
     {"LastDefinedWinsOverlap", "btn 9,100,100,20,20,0,0", "btnwait %0", "1000 click 110 105", 9},
     {"DelbtnDisablesTheFirstCopy", "btn 1,300,300,10,10,0,0\ndelbtn 1", "btnwait %0", "1000 click 110 105", 0},
     {"DelbtnDisablesTheSecondCopy", "btn 1,300,300,10,10,0,0\ndelbtn 1", "btnwait %0", "1000 click 305 305", 0},
