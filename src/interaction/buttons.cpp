@@ -205,8 +205,8 @@ class ButtonWait {
     const ButtonSettings& s = *e_.buttons;
     const ButtonWaitSettings& bs = st_.settings;
     if (p.message() == platform::kMsgMouseMove) {
-      const int y = in.pointerY;
-      if ((bs.area < 0 && y > -bs.area) || (bs.area > 0 && y < bs.area)) {
+      const int64_t y = in.pointerY, area = bs.area;
+      if ((area < 0 && y > -area) || (area > 0 && y < area)) {
         if (!s.btnnowindowerase) {
           Surface& screen = e_.surfaces.screenSurface;
           screen.copyFrom(0, 0, e_.screenWidth, e_.screenHeight, e_.surfaces.sceneSurface, 0, 0);

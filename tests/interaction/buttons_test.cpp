@@ -89,6 +89,7 @@ const ResultCase kResultCases[] = {
     {"RestingAboveTheArea", "btnarea 300\nresettimer", "btnwait %0\ngettimer %0", "500 move 10 10", 0},
     {"InsideTheArea", "btnarea 50", "btnwait %0", "500 move 10 60\n1000 move 10 50\n2000 click 110 105", 1},
     {"BelowTheArea", "btnarea -300", "btnwait %0", "1000 move 10 301", -4},
+    {"LowestArea", "btnarea -2147483648", "btnwait %0", "1000 move 10 301\n2000 click 110 105", 1},
     {"OnTheLowerLimit", "btnarea -300", "btnwait %0", "1000 move 10 300\n2000 click 110 105", 1},
     {"TimeoutWithoutUsewheel", "btntime 500", "btnwait %0", "", -2},
     {"TimeoutWithUsewheel", "btntimer 500", "btnwait %0", "", -5, "usewheel\n"},
