@@ -2,6 +2,7 @@
 // buttons, selections and right-click menu.
 #include "engine/engine.h"
 #include "engine/subsystem.h"
+#include "interaction/buttons.h"
 #include "interaction/interaction_settings.h"
 #include "interaction/traps.h"
 
@@ -10,6 +11,8 @@ namespace tesmark {
 std::span<const CommandEntry> waitCommands();
 std::span<const CommandEntry> trapCommands();
 std::span<const CommandEntry> interactionSettingCommands();
+std::span<const CommandEntry> buttonCommands();
+std::span<const CommandEntry> selectionCommands();
 std::span<const CommandEntry> rightClickCommands();
 void resetInteractionSettings(Engine& e);
 
@@ -26,13 +29,16 @@ void resetGame(Engine& e) {
   clearTimerTrap(e);
   e.input.autoMode = false;
   e.input.skipMode = false;
+  resetButtonsAtStart(e);
   e.rightClick->enabled = true;
 }
 
 }  // namespace
 
 const Subsystem& interactionSubsystem() {
-  static const Subsystem s{"interaction", {waitCommands(), trapCommands(), interactionSettingCommands(), rightClickCommands()},
+  static const Subsystem s{"interaction",
+                           {waitCommands(), trapCommands(), interactionSettingCommands(), buttonCommands(),
+                            selectionCommands(), rightClickCommands()},
                            resetCycle, resetGame};
   return s;
 }

@@ -6,7 +6,7 @@
 #include "engine/readers.h"
 #include "interaction/event_pump.h"
 #include "interaction/interaction_settings.h"
-#include "interaction/system_screens.h"
+#include "interaction/system_menu.h"
 
 namespace tesmark {
 namespace {
@@ -26,10 +26,8 @@ void systemcallCommand(Engine& e) {
   e.platform.input().discardMessages({platform::kMsgLButtonUp});
   if (word == "automode") {
     e.input.autoMode = true;  // as the menu's auto-mode item sets it
-  } else if (!e.run.screenOpen) {
-    e.run.screenOpen = true;
-    runSystemAction(e, action ? static_cast<int>(*action) : -1);
-    e.run.screenOpen = false;
+  } else {
+    systemMenu(e, action ? static_cast<int>(*action) : kRightClick);
   }
   if (e.run.titleRequested) enterStartState(e);
 }

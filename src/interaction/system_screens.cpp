@@ -12,6 +12,7 @@
 #include "graphics/text_draw.h"
 #include "interaction/event_pump.h"
 #include "interaction/interaction_settings.h"
+#include "interaction/system_menu.h"
 #include "interaction/wait_loop.h"
 #include "persist/persist_settings.h"
 #include "persist/saves.h"
@@ -419,6 +420,11 @@ void runSystemAction(Engine& e, int action) {
     }
     bool again = false;
     switch (static_cast<SystemAction>(a)) {
+      case SystemAction::WindowErase:
+        if (fromMenu) aside.putBack();
+        showSceneAtOnce(e);
+        hideWindowUntilClick(e);
+        break;
       case SystemAction::Lookback:
         if (fromMenu) aside.putBack();
         showSceneAtOnce(e);
