@@ -99,6 +99,48 @@ TEST(SystemScreens, TheRightClickMenuChoosesAnAction) {
   }
 }
 
+// A right click in a wait opens the menu; what the menu did ends the wait: a return to the
+// title starts the game again, a loaded game goes on from its save.
+TEST(SystemScreens, TheMenuFromAClickWaitAndASelection) {
+  const std::string define = "rmenu \"セーブ\",save,\"ロード\",load,\"終了\",reset\n";
+  struct Case {
+    const char* what;
+    const char* body;
+    std::string events;
+    int starts;
+    int marker;  // %1 at the end
+  };
+  const Case cases[] = {
+      {"back to the title from a click wait", "add %201,1\nif %201>1 end\nmov %1,1\nあ@\nmov %1,2",
+       at(1000, "rclick", "5 5") + at(1500, "click", "300 275") + at(2000, "click", kYes), 2, 0},
+      {"a game loaded in a click wait goes on from its save",
+       "mov %1,5\nsavegame 1\nif %200==1 end\nmov %200,1\nmov %1,6\nあ@\nmov %1,7",
+       at(1000, "rclick", "5 5") + at(1500, "click", "300 247") + at(2000, "click", kFirstSlot) +
+           at(2500, "click", kYes),
+       0, 5},
+      {"a game loaded in a selection goes on from its save",
+       "mov %1,5\nsavegame 1\nif %200==1 end\nmov %200,1\nmov %1,6\nselect \"はい\",*a,\"いいえ\",*a\n*a\nmov %1,7",
+       at(1000, "rclick", "5 5") + at(1500, "click", "300 247") + at(2000, "click", kFirstSlot) +
+           at(2500, "click", kYes),
+       0, 5},
+  };
+  for (const Case& c : cases) {
+    GameFolder folder;
+    folder.write("0.txt", oneFileGame(c.body, define));
+    RunResult r = runGameHeadless(folder, c.events);
+    ASSERT_EQ(r.status, 0) << c.what << ": " << r.errorReport;
+    if (c.starts) EXPECT_EQ(r.num(201), c.starts) << c.what;
+    if (c.marker) EXPECT_EQ(r.num(1), c.marker) << c.what;
+  }
+}
+
+TEST(SystemScreens, RmodeZeroSilencesTheRightClick) {
+  RunResult r = runScriptHeadless("rmode 0\nあ@\nmov %1,1", at(1000, "rclick", "5 5") + at(1500, "click", "5 5"),
+                                  "rmenu \"終了\",reset\n");
+  ASSERT_EQ(r.status, 0) << r.errorReport;
+  EXPECT_EQ(r.num(1), 1) << "the click after the ignored right click ended the wait";
+}
+
 TEST(SystemScreens, SystemcallWords) {
   RunResult r = runScriptHeadless("systemcall nonsense", "");
   EXPECT_EQ(r.status, 1);
