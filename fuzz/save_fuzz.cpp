@@ -48,6 +48,11 @@ Engine& fuzzEngine() {
 
 }  // namespace
 
+// A restored text picture of a new character makes fontconfig look for a font that has it;
+// fontconfig keeps such lookups in caches it refers to by offsets, which the leak checker cannot
+// follow, so they read as leaks of the input. They are fontconfig's, not the reader's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Engine& e = fuzzEngine();
   try {
