@@ -104,7 +104,9 @@ TEST_P(VideoPlays, FramesOnTheVirtualClock) {
   EXPECT_EQ(log[0], "{\"t\": 505, \"op\": \"start\", \"stream\": \"video\", \"file\": \"" + std::string(c.file) +
                         "\", \"loop\": false}");
   EXPECT_EQ(log[1], "{\"t\": " + std::to_string(505 + c.lengthMs) + ", \"op\": \"stop\", \"stream\": \"video\", \"why\": \"end\"}");
-  if (std::string(c.command).starts_with("mpegplay2")) EXPECT_EQ(r.num(0), 1);
+  if (std::string(c.command).starts_with("mpegplay2")) {
+    EXPECT_EQ(r.num(0), 1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Videos, VideoPlays, ::testing::ValuesIn(kPlayCases),
@@ -199,7 +201,9 @@ TEST(Video, BadFiles) {
     RunResult r = g.run(std::string("%0 = 7\n") + c.body, "", c.define);
     EXPECT_EQ(r.status, c.status) << r.errorMessage;
     EXPECT_EQ(r.errorTitle, c.title);
-    if (c.result >= 0) EXPECT_EQ(r.num(0), c.result);
+    if (c.result >= 0) {
+      EXPECT_EQ(r.num(0), c.result);
+    }
     const std::vector<std::string> log = logLines(g.log);
     ASSERT_EQ(log.size(), c.logLines);
     if (c.logLines == 2) {
