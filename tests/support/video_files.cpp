@@ -66,8 +66,19 @@ TestVideoSpec smallMpeg() {
   return spec;
 }
 
+TestVideoSpec windowSizedMpeg(int seconds) {
+  TestVideoSpec spec = smallMpeg();
+  spec.width = 640;
+  spec.height = 480;
+  spec.frames = 25 * seconds;
+  spec.bitRate = 2500000;
+  spec.detailed = true;
+  return spec;
+}
+
 bool writeTestVideo(const std::string& path, const TestVideoSpec& spec, std::string& error) {
-  av_log_set_level(AV_LOG_ERROR);
+  // The program-stream muxer warns of buffer underflows at high rates; the file is sound.
+  av_log_set_level(AV_LOG_QUIET);
   Writer w;
   int rc = avformat_alloc_output_context2(&w.out, nullptr, spec.container, path.c_str());
   if (rc < 0 || !w.out) return error = std::string("no muxer ") + spec.container, false;
@@ -83,7 +94,7 @@ bool writeTestVideo(const std::string& path, const TestVideoSpec& spec, std::str
   w.video->pix_fmt = mjpeg ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
   w.video->max_b_frames = spec.bFrames;
   w.video->gop_size = 12;
-  w.video->bit_rate = 400000;
+  w.video->bit_rate = spec.bitRate;
   if (w.out->oformat->flags & AVFMT_GLOBALHEADER) w.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if ((rc = avcodec_open2(w.video, videoCodec, nullptr)) < 0) return error = "video: " + text(rc), false;
   w.videoStream = avformat_new_stream(w.out, nullptr);
@@ -145,11 +156,26 @@ bool writeTestVideo(const std::string& path, const TestVideoSpec& spec, std::str
     f->width = spec.width;
     f->height = spec.height;
     av_frame_get_buffer(f, 0);
-    for (int y = 0; y < spec.height; ++y) {
-      std::memset(f->data[0] + y * f->linesize[0], y < spec.height / 2 ? videoGrey(i) : black, spec.width);
-    }
-    for (int p = 1; p <= 2; ++p) {
-      for (int y = 0; y < spec.height / 2; ++y) std::memset(f->data[p] + y * f->linesize[p], 128, spec.width / 2);
+    if (spec.detailed) {
+      uint32_t noise = 2463534242u + i;
+      auto next = [&] { return noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5, noise % 24; };
+      for (int y = 0; y < spec.height; ++y) {
+        uint8_t* row = f->data[0] + y * f->linesize[0];
+        for (int x = 0; x < spec.width; ++x) row[x] = static_cast<uint8_t>(30 + (x + 3 * i) % 160 + y / 8 + next());
+      }
+      for (int p = 1; p <= 2; ++p) {
+        for (int y = 0; y < spec.height / 2; ++y) {
+          uint8_t* row = f->data[p] + y * f->linesize[p];
+          for (int x = 0; x < spec.width / 2; ++x) row[x] = static_cast<uint8_t>(80 + (p == 1 ? x : y + 2 * i) % 96 + next());
+        }
+      }
+    } else {
+      for (int y = 0; y < spec.height; ++y) {
+        std::memset(f->data[0] + y * f->linesize[0], y < spec.height / 2 ? videoGrey(i) : black, spec.width);
+      }
+      for (int p = 1; p <= 2; ++p) {
+        for (int y = 0; y < spec.height / 2; ++y) std::memset(f->data[p] + y * f->linesize[p], 128, spec.width / 2);
+      }
     }
     f->pts = i;
     if (!writeSoundUpTo(static_cast<int64_t>(spec.soundRate) * (i + 1) / spec.fps)) return false;

@@ -17,6 +17,10 @@ struct TestVideoSpec {
   int soundRate = 22050;
   int soundChannels = 1;
   int bFrames = 0;        // B-frames make the decoder hold frames back until it is flushed
+  int bitRate = 400000;
+  // Instead of the two halves: moving gradients with fine noise in luma and colour, a picture
+  // that costs what a real video costs to decode (the benchmarks).
+  bool detailed = false;
 };
 
 // The top half's grey of frame i (the luma written; full-range for MJPEG).
@@ -29,5 +33,7 @@ bool writeTestVideo(const std::string& path, const TestVideoSpec& spec, std::str
 // (MPEG-1 pictures with B-frames, MPEG audio layer II) the tests play.
 TestVideoSpec smallAvi();
 TestVideoSpec smallMpeg();
+// A 640 x 480 MPEG-1 program stream at 25 frames a second of detailed pictures with sound.
+TestVideoSpec windowSizedMpeg(int seconds);
 
 }  // namespace tesmark::testing
