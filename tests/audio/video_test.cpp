@@ -7,6 +7,9 @@
 #include <fstream>
 
 #include "graphics/surface.h"
+#include "resources/archive.h"
+#include "resources/archive_writer.h"
+#include "resources/resolve.h"
 #include "support/script_runner.h"
 #include "support/sound_files.h"
 #include "support/video_files.h"
@@ -149,6 +152,34 @@ TEST(Video, TimersKeepTheMusicLooping) {
   ASSERT_EQ(log.size(), 4u);
   EXPECT_EQ(log[2], stop(1505, "end"));
   EXPECT_EQ(log[3], "{\"t\": 1505, \"op\": \"stop\", \"stream\": \"music\", \"why\": \"command\"}");
+}
+
+// A video held only in arc.tma plays from its extracted file, which is gone once it has played.
+TEST(Video, FromAnArchiveDeletesTheExtractedFile) {
+  VideoGame g;
+  std::ifstream in(g.folder.dir / "movie.mpg", std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  {
+    std::ofstream out(g.folder.dir / "arc.tma", std::ios::binary);
+    const auto archive = buildTmaArchive({storedEntry(normaliseArchiveName("packed.mpg"), bytes)});
+    ASSERT_TRUE(archive);
+    out.write(reinterpret_cast<const char*>(archive->data()), static_cast<std::streamsize>(archive->size()));
+  }
+  std::vector<bool> extractedLeft;
+  g.folder.write("0.txt", oneFileGame("mpegplay2 %0,\"packed.mpg\",0\nあ", "tma\n"));
+  RunResult r = runGameHeadless(g.folder, "", 600000, [&](Engine& e) {
+    static_cast<platform::HeadlessPlatform&>(e.platform).openAudioLog(g.log.string());
+    e.textSink = [&e, &extractedLeft](std::string_view) {
+      const auto& folder = e.resources.temporary.path();
+      extractedLeft.push_back(folder && fs::exists(*folder / "packed.mpg"));
+    };
+  });
+  ASSERT_EQ(r.status, 0) << r.errorMessage;
+  EXPECT_EQ(r.num(0), 1);
+  EXPECT_EQ(extractedLeft, std::vector<bool>{false});
+  const std::vector<std::string> log = logLines(g.log);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[1], stop(1505, "end"));
 }
 
 // An 800 x 600 screen gets the frames scaled to 800 x 600.
