@@ -8,6 +8,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -49,7 +50,12 @@ class FfmpegPlayback final : public VideoPlayback {
 
   // Opens the file and decodes the first frame; false with `error` when it cannot be played.
   bool open(const std::string& path, std::string_view nameUtf8, std::string& error) {
-    int rc = avformat_open_input(&format_, path.c_str(), nullptr, nullptr);
+    // The file as a plain file, and nothing else: neither the name (a "proto:" prefix) nor the
+    // file (a playlist naming addresses) may lead FFmpeg to open anything but local files.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    int rc = avformat_open_input(&format_, ("file:" + path).c_str(), nullptr, &options);
+    av_dict_free(&options);
     if (rc < 0) return fail(error, errorText(rc));
     rc = avformat_find_stream_info(format_, nullptr);
     if (rc < 0) return fail(error, errorText(rc));
@@ -77,6 +83,9 @@ class FfmpegPlayback final : public VideoPlayback {
     if (!havePending_) return fail(error, "no frame could be decoded");
     audio_.beginVideoSound(nameUtf8);
     started_ = true;
+    // The sound decoded on the way to the first frame.
+    feedSound(early_.data(), early_.size() / 2);
+    early_ = {};
     return true;
   }
 
@@ -207,13 +216,20 @@ class FfmpegPlayback final : public VideoPlayback {
         uint8_t* out[1] = {reinterpret_cast<uint8_t*>(samples_.data())};
         const int made = swr_convert(swr_, out, room, const_cast<const uint8_t**>(soundFrame_->extended_data),
                                      soundFrame_->nb_samples);
-        if (made > 0) {
-          audio_.feedVideoSound(samples_.data(), static_cast<size_t>(made));
-          soundFrames_ += made;
-        }
+        if (made > 0) feedSound(samples_.data(), static_cast<size_t>(made));
       }
       av_frame_unref(soundFrame_);
     }
+  }
+
+  // Before the sound has begun (while the first frame is looked for) it waits here.
+  void feedSound(const int16_t* samples, size_t frames) {
+    if (!started_) {
+      early_.insert(early_.end(), samples, samples + frames * 2);
+      return;
+    }
+    audio_.feedVideoSound(samples, frames);
+    soundFrames_ += static_cast<int64_t>(frames);
   }
 
   // After the last frame: its length, or the end of the sound when that runs longer.
@@ -235,6 +251,7 @@ class FfmpegPlayback final : public VideoPlayback {
   AVFrame* pending_ = nullptr;
   AVFrame* soundFrame_ = nullptr;
   std::vector<int16_t> samples_;
+  std::vector<int16_t> early_;
   int videoStream_ = -1, soundStream_ = -1;
   AVRational timeBase_{1, 1000};
   int64_t firstPts_ = AV_NOPTS_VALUE;

@@ -130,7 +130,7 @@ Audio::Slot* Audio::slot(Stream stream, int channel) {
     case Stream::Cd: return &slots_[kCdChannel];
     case Stream::Music: return &musicSlot_;
     case Stream::Midi: return &midiSlot_;
-    case Stream::Video: return nullptr;
+    case Stream::Video: return &slots_[kVideoChannel];
   }
   return nullptr;
 }
