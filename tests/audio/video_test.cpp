@@ -141,6 +141,17 @@ TEST(Video, ClickEndsItWhenAllowed) {
   }
 }
 
+// The window's close button works while a video plays: once confirmed, the program ends and
+// stopping every sound closes the video.
+TEST(Video, ClosingTheWindowStopsIt) {
+  VideoGame g;
+  RunResult r = g.run("avi \"movie.avi\",0\nwait 5000", "800 answer yes\n800 close\n");
+  EXPECT_EQ(r.status, 0) << r.errorMessage;
+  const std::vector<std::string> log = logLines(g.log);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[1], stop(800, "command"));
+}
+
 // The 100 ms timer runs while a video plays: music of 300 ms keeps looping under it and still
 // plays when the video is over.
 TEST(Video, TimersKeepTheMusicLooping) {
