@@ -7,7 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "memcpy_reference.h"
+#include "references.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/temp_folder.h"
 #include "support/video_files.h"
