@@ -94,7 +94,7 @@ void ieCommand(Engine& e) {
   if (!page) return;
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(*page, ec);
-  if (ec || !e.platform.system().openWithDesktop("file://" + absolute.string())) return;
+  if (ec || !e.platform.system().openWithDesktop(absolute.string())) return;
   WaitSpec spec;
   spec.tickAnimations = false;
   spec.afterPump = [&](WaitPass& p) {

@@ -41,6 +41,7 @@ class FfmpegPlayback final : public VideoPlayback {
     sws_freeContext(sws_);
     swr_free(&swr_);
     av_frame_free(&pending_);
+    av_frame_free(&shown_);
     av_frame_free(&soundFrame_);
     av_packet_free(&packet_);
     avcodec_free_context(&video_);
@@ -77,8 +78,9 @@ class FfmpegPlayback final : public VideoPlayback {
 
     packet_ = av_packet_alloc();
     pending_ = av_frame_alloc();
+    shown_ = av_frame_alloc();
     soundFrame_ = av_frame_alloc();
-    if (!packet_ || !pending_ || !soundFrame_) return fail(error, "out of memory");
+    if (!packet_ || !pending_ || !shown_ || !soundFrame_) return fail(error, "out of memory");
     havePending_ = fetchFrame();
     if (!havePending_) return fail(error, "no frame could be decoded");
     audio_.beginVideoSound(nameUtf8);
@@ -92,11 +94,18 @@ class FfmpegPlayback final : public VideoPlayback {
   bool advance(uint32_t elapsedMs) override {
     if (ended_) return false;
     bool changed = false;
+    // Frames that fell due together (a slow machine, a long sleep) are passed over: only the
+    // last of them is scaled.
     while (havePending_ && pendingMs_ <= elapsedMs) {
-      show(*pending_);
+      shownMs_ = pendingMs_;
+      shownLengthMs_ = pendingLengthMs_;
+      anyShown_ = true;
+      av_frame_unref(shown_);
+      av_frame_move_ref(shown_, pending_);
       changed = true;
       havePending_ = fetchFrame();
     }
+    if (changed) scale(*shown_);
     if (!havePending_ && elapsedMs >= endMs()) {
       ended_ = true;
       audio_.endVideoSound();
@@ -193,10 +202,7 @@ class FfmpegPlayback final : public VideoPlayback {
     return std::clamp(ms, floor, floor + kLongestGapMs);
   }
 
-  void show(const AVFrame& frame) {
-    shownMs_ = pendingMs_;
-    shownLengthMs_ = pendingLengthMs_;
-    anyShown_ = true;
+  void scale(const AVFrame& frame) {
     if (frame.width <= 0 || frame.height <= 0) return;
     sws_ = sws_getCachedContext(sws_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width_,
                                 height_, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
@@ -248,7 +254,8 @@ class FfmpegPlayback final : public VideoPlayback {
   SwsContext* sws_ = nullptr;
   SwrContext* swr_ = nullptr;
   AVPacket* packet_ = nullptr;
-  AVFrame* pending_ = nullptr;
+  AVFrame* pending_ = nullptr;  // the next frame, decoded ahead
+  AVFrame* shown_ = nullptr;
   AVFrame* soundFrame_ = nullptr;
   std::vector<int16_t> samples_;
   std::vector<int16_t> early_;

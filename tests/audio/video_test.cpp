@@ -193,6 +193,18 @@ TEST(Video, FromAnArchiveDeletesTheExtractedFile) {
   EXPECT_EQ(log[1], stop(1505, "end"));
 }
 
+// `ie` hands the page of the game folder to the desktop; headless there is none, so it goes on
+// at once. A page that is not there opens nothing.
+TEST(Video, PageGoesToTheDesktop) {
+  VideoGame g;
+  g.folder.write("help/page.html", "<p>hello</p>", true);
+  RunResult r = g.run("ie \"help\\page.html\"\nie \"missing.html\"");
+  ASSERT_EQ(r.status, 0) << r.errorMessage;
+  ASSERT_EQ(r.headless->desktopRequests().size(), 1u);
+  EXPECT_TRUE(fs::equivalent(r.headless->desktopRequests()[0], g.folder.dir / "help/page.html"));
+  EXPECT_EQ(r.engine->platform.clock().ticks(), 505u);
+}
+
 // An 800 x 600 screen gets the frames scaled to 800 x 600.
 TEST(Video, ScaledToAnEightHundredScreen) {
   VideoGame g;
