@@ -201,7 +201,8 @@ TEST(Video, PageGoesToTheDesktop) {
   RunResult r = g.run("ie \"help\\page.html\"\nie \"missing.html\"");
   ASSERT_EQ(r.status, 0) << r.errorMessage;
   ASSERT_EQ(r.headless->desktopRequests().size(), 1u);
-  EXPECT_TRUE(fs::equivalent(r.headless->desktopRequests()[0], g.folder.dir / "help/page.html"));
+  EXPECT_TRUE(fs::equivalent(r.headless->desktopRequests()[0], g.folder.dir / "help/page.html"))
+      << r.headless->desktopRequests()[0];
   EXPECT_EQ(r.engine->platform.clock().ticks(), 505u);
 }
 
