@@ -453,7 +453,14 @@ void Audio::beginVideoSound(std::string_view nameUtf8) {
   // Logged even when the mixer refuses the channel: the video plays all the same.
   log_.start(now(), Stream::Video, -1, nameUtf8, false);
   s.active = true;
-  if (!videoChunk_) return;
+  // The device may have been given another rate or layout than asked for; the video's sound
+  // is made for the one asked for, so it stays silent then.
+  int rate = 0, channels = 0;
+  Uint16 format = 0;
+  if (!videoChunk_ || !Mix_QuerySpec(&rate, &format, &channels) || rate != kVideoSoundRate ||
+      format != AUDIO_S16SYS || channels != 2) {
+    return;
+  }
   Mix_RegisterEffect(kVideoChannel, mixVideoSound, nullptr, this);
   Mix_Volume(kVideoChannel, volumes_[kVideoChannel]);
   Mix_PlayChannel(kVideoChannel, videoChunk_, -1);
