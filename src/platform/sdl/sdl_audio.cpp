@@ -463,11 +463,11 @@ void Audio::beginVideoSound(std::string_view nameUtf8) {
   }
   Mix_RegisterEffect(kVideoChannel, mixVideoSound, nullptr, this);
   Mix_Volume(kVideoChannel, volumes_[kVideoChannel]);
-  Mix_PlayChannel(kVideoChannel, videoChunk_, -1);
+  videoAudible_ = Mix_PlayChannel(kVideoChannel, videoChunk_, -1) >= 0;
 }
 
 void Audio::feedVideoSound(const int16_t* samples, size_t frames) {
-  if (silent_ || device_ != Device::Open || !slots_[kVideoChannel].active) return;
+  if (!videoAudible_) return;
   std::lock_guard lock(videoMutex_);
   videoQueue_.insert(videoQueue_.end(), samples, samples + frames * 2);
 }
@@ -482,6 +482,7 @@ void Audio::haltVideoSound(bool ended) {
   Slot& s = slots_[kVideoChannel];
   Mix_HaltChannel(kVideoChannel);
   Mix_UnregisterAllEffects(kVideoChannel);
+  videoAudible_ = false;
   channelEnded[kVideoChannel] = false;
   {
     std::lock_guard lock(videoMutex_);

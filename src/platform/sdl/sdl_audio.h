@@ -126,6 +126,7 @@ class Audio final : public platform::Audio {
   Mix_Chunk* videoChunk_ = nullptr;
   std::mutex videoMutex_;              // guards videoQueue_ against the mixer
   std::deque<int16_t> videoQueue_;
+  bool videoAudible_ = false;          // the channel plays what is fed
 };
 
 }  // namespace tesmark::platform::sdl
