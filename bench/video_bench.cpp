@@ -1,7 +1,8 @@
 // A 640 x 480 MPEG-1 video from decode to present: each iteration decodes the next frame,
 // scales it into the window picture and presents it through the headless window (a copy into
-// the picture shots are taken from). `vs_memcpy` is the time per frame over the fastest memcpy
-// of one frame's bytes, measured in the same run.
+// the picture shots are taken from). `vs_memcpy` is the mean time per frame (over whole runs of
+// the video: its I-, P- and B-frames cost differently, so no single fastest frame stands for
+// them) over the fastest memcpy of one frame's bytes, measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
