@@ -16,6 +16,10 @@ struct AudioSettings {
   int voiceAttenuation = 0;  // channel 0
   int seAttenuation = 0;     // channels 1..49
   int mp3Attenuation = 0;    // compressed music
+  // The menu bar's sound switches, the player's choices: they survive every cycle.
+  bool waveOutput = true;  // ボリューム オン / オフ
+  bool cdUse = true;       // CD-DA再生 オン / オフ
+  std::string cdDrive;     // the CD drive dialog's choice; empty: the default drive
   // `soundpressplgin`: "plug-in path|extension", lowered; emptied at each initialisation cycle.
   std::vector<std::string> soundPressPlugins;
 };

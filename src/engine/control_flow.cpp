@@ -1,6 +1,7 @@
 // Jumps, subroutines, loops, conditions, skips, and the commands that end or restart the game.
 #include "engine/commands.h"
 #include "engine/engine.h"
+#include "shell/menu_bar.h"
 #include "engine/errors.h"
 #include "engine/readers.h"
 #include "text/message_window.h"
@@ -249,6 +250,7 @@ void defineresetCommand(Engine& e) { e.run.defineResetFlag = true; }
 void gameCommand(Engine& e) {
   e.run.gameFlag = true;
   applyDefaultFont(e);
+  installMenuBar(e);
 }
 
 const CommandEntry kCommands[] = {

@@ -9,6 +9,7 @@ namespace tesmark {
 std::span<const CommandEntry> waitCommands();
 std::span<const CommandEntry> trapCommands();
 std::span<const CommandEntry> interactionSettingCommands();
+std::span<const CommandEntry> inputDialogCommands();
 void resetInteractionSettings(Engine& e);
 
 namespace {
@@ -29,7 +30,7 @@ void resetGame(Engine& e) {
 }  // namespace
 
 const Subsystem& interactionSubsystem() {
-  static const Subsystem s{"interaction", {waitCommands(), trapCommands(), interactionSettingCommands()},
+  static const Subsystem s{"interaction", {waitCommands(), trapCommands(), interactionSettingCommands(), inputDialogCommands()},
                            resetCycle, resetGame};
   return s;
 }

@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -70,6 +71,8 @@ class Platform {
   // CD audio tracks.
   virtual bool cdPlay(int track) { (void)track; return false; }
   virtual void cdStop() {}
+  // The CD drives the desktop has, as the CD drive dialog lists them (device paths).
+  virtual std::vector<std::string> cdDrives() { return {}; }
   // Plays a video over the window until it ends (or a click when `clickStops`).
   virtual bool playVideo(const std::string& path, bool clickStops) { (void)path; (void)clickStops; return false; }
 

@@ -9,6 +9,7 @@
 #include "engine/subsystem.h"
 #include "persist/saves.h"
 #include "platform/file_write.h"
+#include "shell/window_proc.h"
 
 namespace tesmark {
 namespace {
@@ -72,6 +73,12 @@ int runGame(platform::Platform& platform, const EngineOptions& options, const Ru
   if (options.verbose) {
     e.textSink = [](std::string_view line) { std::cout << platform::sjisToUtf8(line) << std::endl; };
   }
+  // While a box or dialog is open, timer ticks and paints still reach the window procedure.
+  platform.dialogs().setModalHandler([&e](const platform::Message& m) { windowProc(e, m); });
+  struct ModalHandlerReset {
+    platform::Platform& p;
+    ~ModalHandlerReset() { p.dialogs().setModalHandler({}); }
+  } modalReset{platform};
   int status = 0;
   bool destroy = true;
   try {

@@ -11,6 +11,8 @@ namespace {
 // Where the window's client area sits on the desktop in window mode.
 constexpr int kWindowX = 20;
 constexpr int kWindowY = 50;
+// In full screen the menu bar shows while the pointer is this close to the top.
+constexpr int kFullScreenBarZone = 20;
 
 int strideFor(int width) { return (width * 3 + 3) & ~3; }
 
@@ -38,7 +40,7 @@ bool drawsWithSoftwareGl(SDL_Renderer* renderer) {
 }  // namespace
 
 Window::Window() {
-  window_ = SDL_CreateWindow("", kWindowX, kWindowY, width_, height_, SDL_WINDOW_HIDDEN);
+  window_ = SDL_CreateWindow("", kWindowX, kWindowY, width_, height_, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (!window_) fail("cannot create the window");
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ && drawsWithSoftwareGl(renderer_)) {
@@ -54,8 +56,10 @@ Window::Window() {
     fail("cannot create a renderer for the window");
   }
   try {
+    ui_ = std::make_unique<Ui>(window_, renderer_);
     setSize(640, 480);
   } catch (...) {
+    ui_.reset();
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
     throw;
@@ -63,6 +67,7 @@ Window::Window() {
 }
 
 Window::~Window() {
+  ui_.reset();
   if (texture_) SDL_DestroyTexture(texture_);
   SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
@@ -76,14 +81,47 @@ void Window::setSize(int width, int height) {
   stride_ = strideFor(width);
   picture_.assign(static_cast<size_t>(stride_) * height, 0);
   createTexture();
-  // The logical size scales the picture in full screen (aspect kept, black bars) and maps
-  // pointer events back to picture coordinates.
-  SDL_RenderSetLogicalSize(renderer_, width_, height_);
-  if (!fullScreen_) {
-    SDL_SetWindowSize(window_, width_, height_);
-    SDL_SetWindowPosition(window_, kWindowX, kWindowY);
-  }
+  if (!fullScreen_) fitWindow();
   redraw();
+}
+
+void Window::fitWindow() {
+  SDL_SetWindowSize(window_, width_, height_ + ui_->menuBarHeight());
+  SDL_SetWindowPosition(window_, kWindowX, kWindowY);
+}
+
+void Window::setMenuBar(const std::vector<MenuItem>& items) {
+  const int before = ui_->menuBarHeight();
+  ui_->setMenuBar(items);
+  if (!fullScreen_ && ui_->menuBarHeight() != before) fitWindow();
+  redraw();
+}
+
+bool Window::barShown() const {
+  return ui_->hasMenuBar() && (!fullScreen_ || pointerAtTop_ || ui_->active());
+}
+
+SDL_Rect Window::pictureRect() const {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  const int top = fullScreen_ ? 0 : ui_->menuBarHeight();
+  h = std::max(h - top, 1);
+  w = std::max(w, 1);
+  // The largest size of the picture's aspect that fits, centred.
+  int dw = w, dh = static_cast<int>(static_cast<int64_t>(w) * height_ / width_);
+  if (dh > h) {
+    dh = h;
+    dw = static_cast<int>(static_cast<int64_t>(h) * width_ / height_);
+  }
+  return SDL_Rect{(w - dw) / 2, top + (h - dh) / 2, dw, dh};
+}
+
+bool Window::offerEvent(const SDL_Event& event) {
+  const bool shownBefore = barShown();
+  if (event.type == SDL_MOUSEMOTION) pointerAtTop_ = event.motion.y < kFullScreenBarZone;
+  const bool taken = ui_->handleEvent(event, shownBefore);
+  if (taken || barShown() != shownBefore || ui_->active()) redraw();
+  return taken;
 }
 
 void Window::createTexture() {
@@ -145,7 +183,9 @@ void Window::upload(const Rect& area) {
 void Window::redraw() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  const SDL_Rect dst = pictureRect();
+  SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  ui_->draw(barShown());
   SDL_RenderPresent(renderer_);
 }
 
@@ -155,19 +195,21 @@ bool Window::setFullScreen(bool on) {
   if (on == fullScreen_) return true;
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
   fullScreen_ = on;
-  if (!on) {
-    SDL_SetWindowSize(window_, width_, height_);
-    SDL_SetWindowPosition(window_, kWindowX, kWindowY);
-  }
+  if (!on) fitWindow();
   redraw();
   return true;
 }
 
 void Window::toPicture(int windowX, int windowY, int& x, int& y) const {
-  float lx, ly;
-  SDL_RenderWindowToLogical(renderer_, windowX, windowY, &lx, &ly);
-  x = static_cast<int>(std::floor(lx));
-  y = static_cast<int>(std::floor(ly));
+  // Window coordinates are the renderer's output coordinates scaled by the display's density.
+  int ww = 1, wh = 1, ow = 1, oh = 1;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  const double ox = static_cast<double>(windowX) * ow / std::max(ww, 1);
+  const double oy = static_cast<double>(windowY) * oh / std::max(wh, 1);
+  const SDL_Rect r = pictureRect();
+  x = static_cast<int>(std::floor((ox - r.x) * width_ / r.w));
+  y = static_cast<int>(std::floor((oy - r.y) * height_ / r.h));
 }
 
 }  // namespace tesmark::platform::sdl

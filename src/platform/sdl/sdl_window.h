@@ -1,15 +1,19 @@
 // The game window: a picture of the screen size shown through a streaming texture, scaled to
-// fit with black bars in full screen. It keeps a copy of what it shows, for screenshots and for
-// redrawing when the renderer loses its textures.
+// fit with the aspect kept (black bars) when the window is resized or in full screen, below the
+// menu bar of its interface (Dear ImGui). In full screen the bar shows over the picture while
+// the pointer is in the top 20 pixels. It keeps a copy of what it shows, for screenshots and
+// for redrawing when the renderer loses its textures.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl/sdl_ui.h"
 
 namespace tesmark::platform::sdl {
 
@@ -44,11 +48,23 @@ class Window {
 
   // Maps a position in window coordinates to picture coordinates.
   void toPicture(int windowX, int windowY, int& x, int& y) const;
+
+  // The menu bar and dialogs drawn over the picture.
+  Ui& ui() { return *ui_; }
+  void setMenuBar(const std::vector<MenuItem>& items);
+  // Offers an input event (window coordinates) to the interface first; true when it took it.
+  // Draws a frame when the interface changed.
+  bool offerEvent(const SDL_Event& event);
   PixelView picture() const { return {picture_.data(), width_, height_, stride_}; }
 
  private:
   void createTexture();
   void upload(const Rect& area);
+  // Where the picture lands in the window: below the bar in window mode, aspect kept.
+  SDL_Rect pictureRect() const;
+  bool barShown() const;
+  // The window size for the picture and the bar, in window mode.
+  void fitWindow();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -58,6 +74,8 @@ class Window {
   int stride_ = 0;
   std::vector<uint8_t> picture_;  // the engine's layout: BGR, bottom-up, rows padded to 4
   bool fullScreen_ = false;
+  std::unique_ptr<Ui> ui_;
+  bool pointerAtTop_ = false;  // the pointer is in the top 20 pixels (full screen's bar rule)
 };
 
 }  // namespace tesmark::platform::sdl

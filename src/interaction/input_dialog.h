@@ -1,0 +1,35 @@
+// The text and number input dialog (`input`, `inputstr`, `inputnum`, the variable editor), and
+// the menu bar's volume and CD drive dialogs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tesmark {
+
+struct Engine;
+
+// What the dialog reads when it opens, and the answer it leaves.
+struct InputDialogState {
+  std::string answer;       // on entry the prompt, on exit the answer (Shift-JIS, at most 255 bytes)
+  std::string defaultText;  // empty: none, and Esc does nothing
+  int32_t maxLength = -1;   // -1: the number form; otherwise the longest answer in bytes (unsigned)
+  int32_t fullWidthOnly = 0;
+  bool customSize = false;  // the four sizes below replace the dialog's own
+  int32_t dialogWidth = 0, dialogHeight = 0, editWidth = 0, editHeight = 0;  // points
+};
+
+// Runs the dialog with the state as it stands; returns when an answer passed its checks (or
+// Esc took the default text), with the answer in `answer`.
+void runInputDialog(Engine& e);
+// The number form with no default text, as the variable editor uses it: the answer converted
+// as atoi does.
+int32_t askNumber(Engine& e);
+// The refusal text for `answerSjis` under the state's checks (UTF-8), empty when it passes.
+std::string inputRefusal(const InputDialogState& s, const std::string& answerSjis);
+
+// The menu bar's dialogs: the volumes of voices, sound effects and music; the CD drive.
+void volumeDialog(Engine& e);
+void cdDriveDialog(Engine& e);
+
+}  // namespace tesmark
