@@ -243,7 +243,7 @@ void runConditional(Engine& e, bool negated) {
 void ifCommand(Engine& e) { runConditional(e, false); }
 void notifCommand(Engine& e) { runConditional(e, true); }
 
-void endCommand(Engine& e) { throw platform::RunStopped(0); }
+void endCommand(Engine&) { throw platform::RunStopped(0); }
 void resetCommand(Engine& e) { enterStartState(e); }
 void defineresetCommand(Engine& e) { e.run.defineResetFlag = true; }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/shift_jis.h"
+
 namespace tesmark {
 
 struct Engine;
@@ -17,8 +19,6 @@ inline bool isWordStart(uint8_t c) {
   return (c >= 'a' && c <= 'z') || c == '_';
 }
 inline bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-// Lead bytes of Shift-JIS double-byte characters (code page 932).
-inline bool isLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 void skipBlanks(Engine& e);
 void skipBlanksAndLines(Engine& e);

@@ -211,7 +211,7 @@ void runButtonCommand(Engine& e, std::string_view commands) {
   }
 }
 
-void drawBarsAndNumbers(Engine& e, const InclusiveRect& area) {}
+void drawBarsAndNumbers(Engine&, const InclusiveRect&) {}
 
 void resetScene(Engine& e) {
   Scene& sc = e.scene;

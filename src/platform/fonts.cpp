@@ -3,6 +3,8 @@
 // one FreeType load and render.
 #include "platform/fonts.h"
 
+#include "platform/data_files.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -303,7 +306,11 @@ FontRenderer::FontRenderer(std::string configFile) : impl_(std::make_unique<Impl
 FontRenderer::~FontRenderer() = default;
 
 FontRenderer& FontRenderer::shared() {
-  static FontRenderer renderer(TESMARK_FONTCONFIG_FILE);
+  // Without the file the system's configuration alone maps the face names.
+  static FontRenderer renderer([] {
+    const std::optional<std::filesystem::path> file = findDataFile("fonts.conf");
+    return file ? file->string() : std::string();
+  }());
   return renderer;
 }
 

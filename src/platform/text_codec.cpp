@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/platform.h"
+#include "platform/shift_jis.h"
 
 namespace tesmark::platform {
 namespace {
@@ -40,8 +41,6 @@ class Converter {
 };
 
 std::mutex codecMutex;
-
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 void appendUtf8(std::string& out, unsigned code) {
   if (code < 0x80) {

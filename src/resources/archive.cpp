@@ -8,6 +8,7 @@
 
 #include "platform/file_write.h"
 #include "platform/platform.h"
+#include "platform/shift_jis.h"
 #include "resources/game_files.h"
 #include "resources/lzss.h"
 
@@ -15,8 +16,6 @@ namespace tesmark {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool isSjisLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 struct SpanSource {
   const uint8_t* p;
@@ -187,6 +186,8 @@ ArchiveDirectory parseArchiveDirectory(std::span<const uint8_t> file, ArchiveFor
 }
 
 std::optional<ArchiveDirectory> readArchiveDirectory(const fs::path& file, ArchiveFormat format) {
+  // A FIFO would block the open and a folder throw from the read: only regular files.
+  if (!platform::isRegularFile(file)) return std::nullopt;
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   auto src = std::make_unique<FileSource>(in);
@@ -224,7 +225,7 @@ std::optional<ArchiveEntry> archiveLookup(ArchiveSet& set, const fs::path& gameD
   if (!set.tmaLoaded || set.tmaFolder != folder) {
     set.tma = {};
     for (int i = 0; i < kTmaArchiveCount; ++i) {
-      std::optional<fs::path> file = findGameFile(gameDir, tmaArchivePath(folder, i));
+      std::optional<fs::path> file = findGameFileToRead(gameDir, tmaArchivePath(folder, i));
       if (!file) break;
       std::optional<ArchiveDirectory> dir = readArchiveDirectory(*file, ArchiveFormat::Tma);
       if (!dir) break;
@@ -274,7 +275,7 @@ ExtractResult extractTmaEntry(const ArchiveEntry& entry, const fs::path& outputF
 std::string_view lastNamePart(std::string_view sjisName) {
   size_t start = 0;
   for (size_t i = 0; i < sjisName.size(); ++i) {
-    if (isSjisLead(static_cast<uint8_t>(sjisName[i]))) {
+    if (isLeadByte(static_cast<uint8_t>(sjisName[i]))) {
       ++i;
     } else if (sjisName[i] == '\\') {
       start = i + 1;
@@ -291,7 +292,7 @@ PlainExtraction extractPlainEntry(ArchiveSet& set, const fs::path& gameDir,
   auto cached = set.plain.find(key);
   if (cached == set.plain.end()) {
     std::optional<ArchiveIndex> index;
-    if (std::optional<fs::path> file = findGameFile(gameDir, archiveName)) {
+    if (std::optional<fs::path> file = findGameFileToRead(gameDir, archiveName)) {
       index = loadIndex(*file, ArchiveFormat::Plain);
     }
     cached = set.plain.emplace(key, std::move(index)).first;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "graphics/bmp.h"
 #include "resources/archive.h"
 #include "resources/lzss.h"
 
@@ -12,12 +13,6 @@ namespace {
 
 void putBigEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-uint32_t readLittleEndian(std::span<const uint8_t> b, size_t at, int bytes) {
-  uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[at + i];
-  return v;
 }
 
 // The bits a delta needs: 0 for none, 1 for {0, +1}, 2 for {-1 .. +2}, and m for
@@ -205,27 +200,22 @@ std::optional<std::vector<uint8_t>> buildPlainArchive(
 }
 
 std::optional<Picture24> readBmp24(std::span<const uint8_t> file) {
-  if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') return std::nullopt;
-  const uint32_t dataOffset = readLittleEndian(file, 10, 4);
-  const uint32_t headerSize = readLittleEndian(file, 14, 4);
-  const auto width = static_cast<int32_t>(readLittleEndian(file, 18, 4));
-  const auto rawHeight = static_cast<int32_t>(readLittleEndian(file, 22, 4));
-  const uint32_t bitCount = readLittleEndian(file, 28, 2);
-  const uint32_t compression = readLittleEndian(file, 30, 4);
-  if (headerSize < 40 || bitCount != 24 || compression != 0) return std::nullopt;
-  const bool topDown = rawHeight < 0;
-  const int64_t height = topDown ? -int64_t{rawHeight} : rawHeight;
-  if (width < 1 || width > 65535 || height < 1 || height > 65535) return std::nullopt;
-  const int stride = (width * 3 + 3) & ~3;
-  if (dataOffset > file.size() || (file.size() - dataOffset) / stride < static_cast<uint64_t>(height)) {
+  DibPicture dib;
+  if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') return std::nullopt;
+  if (readBmpMemory(dib, file) != BmpStatus::Ok || dib.bitCount() != 24) return std::nullopt;
+  // The engine shows compressed or cut-short pixels as black; an archive made from such a file
+  // would hide the damage, so the tools refuse it.
+  if (dib.infoHeader.compression != 0 || file.size() - kBmpHeadersSize < dib.bits.size()) {
     return std::nullopt;
   }
-  Picture24 picture = Picture24::blank(width, static_cast<int>(height));
+  Picture24 picture;
+  picture.width = dib.width;
+  picture.height = dib.height;
+  picture.stride = dib.stride;
+  picture.pixels = std::move(dib.bits);
+  const size_t rowBytes = static_cast<size_t>(picture.width) * 3;
   for (int y = 0; y < picture.height; ++y) {
-    // Row y from the top lies at stored row height-1-y in a bottom-up file.
-    const int stored = topDown ? y : picture.height - 1 - y;
-    std::memcpy(picture.row(y), file.data() + dataOffset + static_cast<size_t>(stored) * stride,
-                static_cast<size_t>(width) * 3);
+    std::fill(picture.row(y) + rowBytes, picture.row(y) + picture.stride, uint8_t{0});
   }
   return picture;
 }

@@ -56,8 +56,8 @@ struct PlainEntryInput {
 std::optional<std::vector<uint8_t>> buildTmaArchive(const std::vector<TmaEntryInput>& entries);
 std::optional<std::vector<uint8_t>> buildPlainArchive(const std::vector<PlainEntryInput>& entries);
 
-// An uncompressed 24-bit BMP file (bottom-up or top-down) as a picture; nullopt for any
-// other BMP or a file cut short.
+// An uncompressed 24-bit BMP file (bottom-up or top-down) as a picture, read by the engine's
+// own BMP reader; nullopt for any other BMP or a file cut short.
 std::optional<Picture24> readBmp24(std::span<const uint8_t> file);
 
 }  // namespace tesmark

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "engine/commands.h"
+#include "engine/version.h"
+#include "platform/data_files.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/posix_services.h"
 #include "shell/run_game.h"
@@ -25,6 +27,7 @@ constexpr const char* kUsage =
     "  --headless         no window, no sound device: a virtual clock and an events file\n"
     "  --events FILE      (headless) input to deliver: lines 'AT_MS EVENT [ARGS]'\n"
     "  --until-ms N       (headless) stop when the virtual clock reaches N ms (600000)\n"
+    "  --until-statements N  (headless) stop when N statements have run (no limit)\n"
     "  --epoch SECONDS    (headless) the time of day at virtual 0, in seconds since\n"
     "                     1970-01-01 00:00 UTC (946684800: 2000-01-01 00:00:00)\n"
     "  --screenshot FILE  when the run ends, write the window picture as a 24-bit BMP\n"
@@ -34,24 +37,12 @@ constexpr const char* kUsage =
     "  --help             print this help\n"
     "\n"
     "Exit status: 0 the game ended, 1 a fatal error, 2 unusable command line or game folder,\n"
-    "3 (headless) the clock reached --until-ms.\n";
+    "3 (headless) the clock reached --until-ms or --until-statements statements ran,\n"
+    "128+n ended by signal n (SIGTERM, SIGINT, SIGHUP) after the orderly shutdown.\n";
 
 int usageError(const std::string& message) {
   std::cerr << "tesmark: " << message << "\n\n" << kUsage;
   return 2;
-}
-
-std::filesystem::path defaultGameDir(const char* argv0) {
-  std::error_code ec;
-  auto exe = std::filesystem::canonical("/proc/self/exe", ec);
-  if (!ec) {
-    for (auto candidate : {exe.parent_path() / "examples/demo", exe.parent_path().parent_path() / "examples/demo",
-                           exe.parent_path() / "../share/tesmark/demo"}) {
-      if (std::filesystem::is_directory(candidate, ec)) return candidate;
-    }
-  }
-  (void)argv0;
-  return TESMARK_DEMO_DIR;
 }
 
 }  // namespace
@@ -62,6 +53,7 @@ int main(int argc, char** argv) {
   tesmark::RunOutputs outputs;
   tesmark::EngineOptions engineOptions;
   std::string gameDir;
+  uint64_t untilStatements = 0;
   bool epochGiven = false;
 
   for (int i = 1; i < argc; ++i) {
@@ -75,14 +67,14 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     } else if (arg == "--version") {
-      std::cout << "tesmark 1.99\n";
+      std::cout << "tesmark " << tesmark::kVersion << "\n";
       return 0;
     } else if (arg == "--headless") {
       headless = true;
     } else if (arg == "--verbose") {
       engineOptions.verbose = true;
-    } else if (arg == "--events" || arg == "--until-ms" || arg == "--epoch" || arg == "--screenshot" ||
-               arg == "--dump-state") {
+    } else if (arg == "--events" || arg == "--until-ms" || arg == "--until-statements" || arg == "--epoch" ||
+               arg == "--screenshot" || arg == "--dump-state") {
       const char* v = value(arg.c_str());
       if (!v) return usageError(arg + " needs a value");
       if (arg == "--events") {
@@ -92,6 +84,11 @@ int main(int argc, char** argv) {
         unsigned long long n = std::strtoull(v, &end, 10);
         if (!*v || *end || n > 0xFFFFFFFFull) return usageError("--until-ms needs a number of milliseconds");
         headlessOptions.untilMs = static_cast<uint32_t>(n);
+      } else if (arg == "--until-statements") {
+        char* end = nullptr;
+        unsigned long long n = std::strtoull(v, &end, 10);
+        if (!*v || *end || *v == '-' || n == 0) return usageError("--until-statements needs a number of statements");
+        untilStatements = n;
       } else if (arg == "--epoch") {
         // Years 1 to 9999, so every time of day the engine reads is a calendar date.
         constexpr long long kFirst = -62135596800LL, kLast = 253402300799LL;
@@ -120,7 +117,16 @@ int main(int argc, char** argv) {
   if (!headless && epochGiven) return usageError("--epoch needs --headless (a window runs on the local time)");
 
   std::error_code ec;
-  engineOptions.gameDir = gameDir.empty() ? defaultGameDir(argv[0]) : std::filesystem::path(gameDir);
+  if (gameDir.empty()) {
+    const std::optional<std::filesystem::path> demo = tesmark::platform::findDataFile("demo");
+    if (!demo) {
+      std::cerr << "tesmark: the bundled demo game is not installed beside the program; give a game folder\n";
+      return 2;
+    }
+    engineOptions.gameDir = *demo;
+  } else {
+    engineOptions.gameDir = gameDir;
+  }
   if (!std::filesystem::is_directory(engineOptions.gameDir, ec)) {
     std::cerr << "tesmark: " << engineOptions.gameDir.string() << " is not a game folder\n";
     return 2;
@@ -140,6 +146,7 @@ int main(int argc, char** argv) {
       }
       platform = tesmark::platform::createSdlPlatform();
       outputs.showErrorBox = true;
+      engineOptions.window = true;
 #else
       std::cerr << "tesmark: this build has no window backend; run with --headless\n";
       return 2;
@@ -149,7 +156,9 @@ int main(int argc, char** argv) {
     std::cerr << "tesmark: " << error.what() << "\n";
     return 2;
   }
+  if (headless) engineOptions.untilStatements = untilStatements;
   tesmark::platform::installExecSignals();
+  tesmark::platform::installStopSignals();
   try {
     return tesmark::runGame(*platform, engineOptions, outputs);
   } catch (const tesmark::DuplicateCommandWord& error) {  // the engine itself is broken

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <new>
 
 #include "audio/sound.h"
 #include "engine/errors.h"
@@ -36,6 +37,27 @@ void appendJsonString(std::string& out, std::string_view utf8) {
   out += '"';
 }
 
+// A fatal error with no statement to point at: the title and the message, exit status 1.
+int fatalOutsideScript(platform::Platform& platform, const RunOutputs& outputs, const std::exception& failure) {
+  const std::string title = "エラー";
+  std::string message;
+  if (const auto* limit = dynamic_cast<const LimitExceeded*>(&failure)) {
+    message = limit->message;
+  } else if (dynamic_cast<const std::bad_alloc*>(&failure)) {
+    message = "メモリが足りません。";
+  } else {
+    message = std::string("内部エラー: ") + failure.what();
+  }
+  std::cerr << title << "\n" << message << std::endl;
+  if (outputs.showErrorBox) {
+    try {
+      platform.dialogs().messageBox(title, message, platform::MessageBoxKind::Ok, platform::MessageBoxIcon::None);
+    } catch (const std::exception&) {
+    }
+  }
+  return 1;
+}
+
 }  // namespace
 
 std::string dumpState(const Engine& e) {
@@ -64,7 +86,7 @@ std::string dumpState(const Engine& e) {
 
 void destroyEngine(Engine& e) {
   writeSubsystemsAtExit(e);
-  stopAllSound(e, true);
+  stopSoundAtExit(e);
   closeResources(e);
 }
 
@@ -96,12 +118,16 @@ int runGame(platform::Platform& platform, const EngineOptions& options, const Ru
     status = 1;
   } catch (const platform::RunStopped& stop) {
     status = stop.exitStatus;
-    // The clock limit interrupts the run as a kill would: nothing more is written.
+    // The clock or statement limit interrupts the run as a kill would: nothing more is written.
+    // A stop signal (status 128 + n) ends it as closing the window does.
     destroy = status != 3;
   } catch (const platform::NotImplemented& missing) {
     // A call the backend lacks ends the run as a fatal error, in order, rather than as an abort.
     std::cerr << "tesmark: " << missing.what() << std::endl;
     status = 1;
+  } catch (const std::exception& failure) {
+    // Memory or a ceiling running out outside any statement (start-up, the screen pictures).
+    status = fatalOutsideScript(platform, outputs, failure);
   }
   if (destroy) {
     try {
@@ -110,6 +136,8 @@ int runGame(platform::Platform& platform, const EngineOptions& options, const Ru
       std::cerr << platform::sjisToUtf8(error.title) << "\n" << platform::sjisToUtf8(error.report) << std::endl;
       status = 1;
     } catch (const platform::RunStopped&) {
+    } catch (const std::exception& failure) {
+      status = fatalOutsideScript(platform, outputs, failure);
     }
   }
   if (!outputs.screenshotFile.empty() && !platform.window().saveWindowPicture(outputs.screenshotFile)) {

@@ -13,6 +13,7 @@
 #include "graphics/image_loader.h"
 #include "interaction/event_pump.h"
 #include "interaction/wait_loop.h"
+#include "persist/read_marks_file.h"
 #include "persist/saves.h"
 #include "text/lookback.h"
 #include "text/message_window.h"
@@ -145,8 +146,7 @@ void GlobalDataWrite::pass(Engine& e, WaitPass& p) {
   if (written_) return;
   if (p.now() - start_ > kGlobalWriteAfterMs) {
     written_ = true;
-    writeGlobalData(e);
-    writeReadMarks(e);
+    writeGlobalData(e);  // kidoku.dat first, as at exit
   } else {
     p.wakeBy(start_ + kGlobalWriteAfterMs + 1);
   }

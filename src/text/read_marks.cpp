@@ -1,18 +1,8 @@
 #include "text/read_marks.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "engine/engine.h"
-#include "platform/file_write.h"
-#include "resources/game_files.h"
 
 namespace tesmark {
-namespace {
-
-constexpr std::string_view kReadMarksFile = "kidoku.dat";
-
-}  // namespace
 
 void markRead(Engine& e, int position) {
   TextState& t = e.text;
@@ -36,22 +26,6 @@ bool isRead(const Engine& e, int position) {
 bool skipAllowed(const Engine& e) {
   const TextState& t = e.text;
   return !(t.kidokuMode && t.readMarksExist && t.currentUnread);
-}
-
-void loadReadMarks(Engine& e) {
-  TextState& t = e.text;
-  t.readMarks.assign(static_cast<size_t>(std::max(e.script.length, 0)) / 8, 0);
-  t.readMarksExist = true;
-  std::optional<std::filesystem::path> path = findGameFile(e.options.gameDir, kReadMarksFile);
-  if (!path) return;
-  std::ifstream in(*path, std::ios::binary);
-  in.read(reinterpret_cast<char*>(t.readMarks.data()), static_cast<std::streamsize>(t.readMarks.size()));
-}
-
-void writeReadMarks(Engine& e) {
-  const TextState& t = e.text;
-  if (!t.readMarksExist) return;
-  platform::writeFileWhole(gameWritePath(e.options.gameDir, kReadMarksFile), std::span<const uint8_t>(t.readMarks));
 }
 
 }  // namespace tesmark

@@ -10,9 +10,6 @@ struct Engine;
 void markRead(Engine& e, int position);
 // Whether the statement at `position` has been read (false without `kidokuskip`).
 bool isRead(const Engine& e, int position);
-// The bitmap from kidoku.dat (`kidokuskip`), and written back whole.
-void loadReadMarks(Engine& e);
-void writeReadMarks(Engine& e);
 // Skip mode asked for: refused while the current statement was unread when it was reached and
 // `kidokumode` is set.
 bool skipAllowed(const Engine& e);

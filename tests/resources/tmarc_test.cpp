@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/bmp_file.h"
 #include "resources/archive.h"
@@ -78,6 +79,40 @@ TEST(Tmarc, ExtractsNothingOutsideItsFolder) {
                   (dir.path() / "evil.tma").string()), 0);
   EXPECT_FALSE(fs::exists(dir.path() / "escaped.txt"));
   EXPECT_EQ(dir.read("out/fine.txt"), bytesOf("y"));
+}
+
+}  // namespace
+}  // namespace tesmark
+
+namespace tesmark {
+namespace {
+
+// The tools read pictures with the engine's BMP reader, and take only what the engine would
+// show unchanged: whole, uncompressed 24-bit files.
+TEST(Tmarc, ReadsWhole24BitPicturesOnly) {
+  ScratchDir dir;
+  const Picture24 picture = testPicture();
+  ASSERT_TRUE(platform::writeBmp24((dir.path() / "p.bmp").string(), picture.view()));
+  const std::vector<uint8_t> file = dir.read("p.bmp");
+  EXPECT_EQ(readBmp24(file), picture);
+
+  // Top-down: the same picture with a negative height and its rows in reading order.
+  std::vector<uint8_t> topDown(file.begin(), file.begin() + 54);
+  const int32_t negative = -picture.height;
+  std::memcpy(topDown.data() + 22, &negative, 4);
+  for (int y = 0; y < picture.height; ++y) topDown.insert(topDown.end(), picture.row(y), picture.row(y) + picture.stride);
+  EXPECT_EQ(readBmp24(topDown), picture);
+
+  auto changed = [&](size_t at, uint8_t value) {
+    std::vector<uint8_t> f = file;
+    f[at] = value;
+    return f;
+  };
+  EXPECT_EQ(readBmp24(changed(0, 'X')), std::nullopt) << "not a BMP";
+  EXPECT_EQ(readBmp24(changed(28, 8)), std::nullopt) << "8 bits per pixel";
+  EXPECT_EQ(readBmp24(changed(30, 1)), std::nullopt) << "compressed";
+  EXPECT_EQ(readBmp24(std::span(file).first(file.size() - 1)), std::nullopt) << "cut short";
+  EXPECT_EQ(readBmp24(std::span(file).first(40)), std::nullopt) << "no headers";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sys/wait.h>
 
+#include "engine/version.h"
 #include "support/script_runner.h"
 
 namespace tesmark::testing {
@@ -67,6 +68,17 @@ TEST_F(Cli, ClockLimitExitsThreeAndShotsAreWritten) {
   ASSERT_EQ(mid.size(), 54u + 640 * 480 * 3);
   EXPECT_EQ(mid.substr(0, 2), "BM");
   EXPECT_EQ(mid, end);
+}
+
+// One version everywhere: the project's, as --version prints it and `getversion` gives it.
+TEST_F(Cli, VersionIsTheProjectVersion) {
+  Outcome o = run("--version", scratch.dir);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, std::string("tesmark ") + kVersion + "\n");
+  game.write("0.txt", "*define\ngame\n*start\ngetversion %0\nend\n");
+  run("--headless --dump-state s.json '" + game.dir.string() + "'", scratch.dir);
+  const std::string number = std::string(kVersion).erase(std::string(kVersion).find('.'), 1);
+  EXPECT_NE(readFile(scratch.dir / "s.json").find("{\"0\": " + number + "}"), std::string::npos);
 }
 
 TEST_F(Cli, VerbosePrintsTextLines) {

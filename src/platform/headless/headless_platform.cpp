@@ -120,6 +120,7 @@ TimeOfDay HeadlessPlatform::timeOfDay() {
 }
 
 void HeadlessPlatform::takeExecSignal() {
+  if (const int signal = takeStopSignal()) throw RunStopped(128 + signal);
   if (const uint32_t id = takeExecSignalMessage()) queue_.push_back({id});
 }
 
@@ -286,7 +287,7 @@ std::optional<std::string> HeadlessPlatform::takeAnswer() {
 }
 
 Answer HeadlessPlatform::messageBox(const std::string& titleUtf8, const std::string& textUtf8,
-                                    MessageBoxKind kind, MessageBoxIcon icon) {
+                                    MessageBoxKind kind, MessageBoxIcon /*icon*/) {
   printToStderr(titleUtf8, textUtf8);
   if (kind == MessageBoxKind::Ok) return Answer::Ok;
   const std::optional<std::string> answer = takeAnswer();
@@ -374,7 +375,7 @@ bool HeadlessPlatform::openWithDesktop(const std::string& target) {
   return false;
 }
 
-bool HeadlessPlatform::startProcess(const std::string& commandLine, bool maximised) {
+bool HeadlessPlatform::startProcess(const std::string& commandLine, bool /*maximised*/) {
   return startCommandLine(commandLine);
 }
 

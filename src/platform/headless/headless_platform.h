@@ -36,12 +36,12 @@ struct HeadlessOptions {
 //   (timer ticks do not count: they would run the clock away from the program), waitMessage
 //   blocks in real time until the program signals (kMsgExecRelease / kMsgExecQuit) or ends.
 // - The time of day is the epoch plus the virtual clock, in UTC.
-class HeadlessPlatform final : public Platform,
-                               public Clock,
-                               public Input,
-                               public Window,
-                               public Dialogs,
-                               public System {
+class HeadlessPlatform : public Platform,
+                         public Clock,
+                         public Input,
+                         public Window,
+                         public Dialogs,
+                         public System {
  public:
   HeadlessPlatform(std::vector<HeadlessEvent> events, uint32_t untilMs,
                    int64_t epochSeconds = kDefaultEpochSeconds);

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <filesystem>
 
+#include "platform/data_files.h"
+
 namespace tesmark::platform::sdl {
 namespace {
-
-constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 // Set when a sound starts on a mixer channel and cleared by the mixer when it ends. The mixer's
 // end callback carries no user data and the mixer is one per process, so the flags are too.
@@ -31,8 +31,7 @@ bool Audio::open() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   Mix_Init(MIX_INIT_MID | MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC | MIX_INIT_OPUS);
   // FluidSynth finds no soundfont by itself.
-  std::error_code ec;
-  if (std::filesystem::exists(kSoundFont, ec)) Mix_SetSoundFonts(kSoundFont);
+  if (const auto soundFont = findSoundFont(programFolder())) Mix_SetSoundFonts(soundFont->c_str());
   if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

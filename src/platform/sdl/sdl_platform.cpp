@@ -270,6 +270,8 @@ class SdlPlatform final : public Platform,
     while (SDL_PollEvent(&event)) handle(event);
     lastPoll_ = SDL_GetTicks();
     postDueTimers(lastPoll_);
+    // A stop signal ends the run in order from inside any wait (exit status 128 + n).
+    if (const int signal = takeStopSignal()) throw RunStopped(128 + signal);
     if (uint32_t id = takeExecSignalMessage()) queue_.push_back({.id = id});
   }
 
