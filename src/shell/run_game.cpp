@@ -109,6 +109,7 @@ int runGame(platform::Platform& platform, const EngineOptions& options, const Ru
     std::string title = platform::sjisToUtf8(error.title);
     std::string report = platform::sjisToUtf8(error.report);
     std::cerr << title << "\n" << report << std::endl;
+    if (outputs.instanceLock) outputs.instanceLock->release();
     if (outputs.showErrorBox) {
       try {
         platform.dialogs().messageBox(title, report, platform::MessageBoxKind::Ok, platform::MessageBoxIcon::None);

@@ -409,4 +409,10 @@ bool sdlDisplayAvailable(std::string& reason) {
 
 std::unique_ptr<Platform> createSdlPlatform() { return std::make_unique<SdlPlatform>(); }
 
+int sdlDesktopColourDepth() {
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
+  return SDL_BITSPERPIXEL(mode.format);
+}
+
 }  // namespace tesmark::platform

@@ -11,5 +11,7 @@ namespace tesmark::platform {
 // False when no display can be opened (the shell then points at --headless).
 bool sdlDisplayAvailable(std::string& reason);
 std::unique_ptr<Platform> createSdlPlatform();
+// Bits per pixel of the desktop (0 when SDL does not say). Needs the video subsystem.
+int sdlDesktopColourDepth();
 
 }  // namespace tesmark::platform
