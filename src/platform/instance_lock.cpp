@@ -17,15 +17,10 @@ std::filesystem::path InstanceLock::lockFile(const std::filesystem::path& gameDi
   if (ec) folder = std::filesystem::absolute(gameDir, ec);
   uint64_t hash = 14695981039346656037ull;  // FNV-1a of the folder's path
   for (unsigned char c : folder.string()) hash = (hash ^ c) * 1099511628211ull;
-  std::filesystem::path base;
-  for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
-    const char* value = std::getenv(variable);
-    if (value && *value && std::filesystem::is_directory(value, ec)) {
-      base = value;
-      break;
-    }
-  }
-  if (base.empty()) base = "/tmp";
+  // Not $TMPDIR: that folder belongs to the process's extracted resources, emptied at exit.
+  std::filesystem::path base = "/tmp";
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime && std::filesystem::is_directory(runtime, ec)) base = runtime;
   char name[64];
   std::snprintf(name, sizeof name, "tesmark-%u-%016llx.lock", static_cast<unsigned>(getuid()),
                 static_cast<unsigned long long>(hash));
