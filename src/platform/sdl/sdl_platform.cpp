@@ -13,6 +13,7 @@
 #include "platform/bmp_file.h"
 #include "platform/posix_services.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_controller.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_window.h"
 
@@ -131,7 +132,7 @@ class SdlPlatform final : public Platform,
   // ---- Input polls ----
   bool keyHeld(Key key) override {
     pumpThrottled();  // key state follows the events SDL has read
-    return window_.hasFocus() && sdl::keyDown(key);
+    return window_.hasFocus() && (sdl::keyDown(key) || controllers_.held(key));
   }
 
   void pointerPosition(int& x, int& y) override {
@@ -320,6 +321,7 @@ class SdlPlatform final : public Platform,
       }
       return;
     }
+    if (controllers_.translate(event, tracker_, queue_)) return;
     SDL_Event mapped = event;
     if (event.type == SDL_MOUSEMOTION) window_.toPicture(event.motion.x, event.motion.y, mapped.motion.x, mapped.motion.y);
     if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
@@ -331,6 +333,7 @@ class SdlPlatform final : public Platform,
   VideoSubsystem video_;
   sdl::Window window_;
   sdl::Audio audio_;
+  sdl::Controllers controllers_;
   sdl::InputTracker tracker_;
   std::deque<Message> queue_;
   std::vector<Timer> timers_;
