@@ -340,11 +340,16 @@ bool Ui::handleEvent(const SDL_Event& event, bool barShown) {
   const bool keys = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT;
   if (!pointer && !keys) return false;
   ImGui_ImplSDL2_ProcessEvent(&event);
+  if (event.type == SDL_MOUSEMOTION) {
+    mouseX_ = static_cast<float>(event.motion.x);
+    mouseY_ = static_cast<float>(event.motion.y);
+  } else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+    mouseX_ = static_cast<float>(event.button.x);
+    mouseY_ = static_cast<float>(event.button.y);
+  }
+  const int y = static_cast<int>(mouseY_);
   if (dialogOpen()) return true;  // a dialog takes all input
   if (keys) return false;
-  int y = 0;
-  if (event.type == SDL_MOUSEMOTION) y = event.motion.y;
-  if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) y = event.button.y;
   const bool onBar = barShown && event.type != SDL_MOUSEWHEEL && y < menuBarHeight();
   return onBar || menuOpen_ || (wantMouse_ && event.type != SDL_MOUSEMOTION);
 }
@@ -352,6 +357,9 @@ bool Ui::handleEvent(const SDL_Event& event, bool barShown) {
 void Ui::draw(bool barShown) {
   ImGui_ImplSDLRenderer_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  // The pointer where the last event put it: the backend's own poll of the desktop's pointer
+  // goes wrong where the window system has not placed the window where SDL thinks it is.
+  ImGui::GetIO().MousePos = ImVec2(mouseX_, mouseY_);
   ImGui::NewFrame();
   if (barShown && hasMenuBar() && ImGui::BeginMainMenuBar()) {
     drawMenu(menu_, true);

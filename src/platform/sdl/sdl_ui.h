@@ -67,6 +67,7 @@ class Ui {
   std::optional<std::string> textAnswer_;
   std::optional<int> listAnswer_;
   std::string preedit_;  // the input method's text being composed
+  float mouseX_ = -1, mouseY_ = -1;  // the pointer in window coordinates, as the last event left it
   bool wantMouse_ = false;
   bool menuOpen_ = false;
 };

@@ -181,11 +181,17 @@ void Window::upload(const Rect& area) {
 }
 
 void Window::redraw() {
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  const SDL_Rect dst = pictureRect();
-  SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-  ui_->draw(barShown());
+  // Whether the bar shows depends on where the interface had the pointer in its last frame: a
+  // frame that changes that is drawn again at once.
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool shown = barShown();
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const SDL_Rect dst = pictureRect();
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    ui_->draw(shown);
+    if (barShown() == shown) break;
+  }
   SDL_RenderPresent(renderer_);
 }
 
