@@ -12,14 +12,11 @@ struct AudioSettings {
   bool modeWaveDemo = false;  // `mode_wave_demo`: waves play in skip mode too
   bool nodv = false;          // `nodv`: a missing file of dwave, dwaveloop or a dv voice is ignored
   bool dsound = false;        // `dsound`: the sound device was asked for at once
-  // Attenuations, 0 = full volume, 100 = silence (`defvoicevol`, `defsevol`, `defmp3vol`).
+  // Attenuations, 0 = full volume, 100 = silence (`voicevol`, `sevol`, `mp3vol` and their
+  // `def` twins).
   int voiceAttenuation = 0;  // channel 0
   int seAttenuation = 0;     // channels 1..49
   int mp3Attenuation = 0;    // compressed music
-  // The menu bar's sound switches, the player's choices: they survive every cycle.
-  bool waveOutput = true;  // ボリューム オン / オフ
-  bool cdUse = true;       // CD-DA再生 オン / オフ
-  std::string cdDrive;     // the CD drive dialog's choice; empty: the default drive
   // `soundpressplgin`: "plug-in path|extension", lowered; emptied at each initialisation cycle.
   std::vector<std::string> soundPressPlugins;
 };

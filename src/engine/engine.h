@@ -30,7 +30,7 @@
 namespace tesmark {
 
 struct AudioSettings;
-struct SoundState;
+struct AudioState;
 struct ButtonSettings;
 struct SelectionSettings;
 struct RightClickSettings;
@@ -129,6 +129,7 @@ struct Engine {
   // Settings that only their own subsystem's files read are held through pointers, so that a
   // change to one of them rebuilds those files and not every file that includes this header.
   std::unique_ptr<AudioSettings> audio;             // audio/audio_settings.h
+  std::unique_ptr<AudioState> sound;                // audio/audio_state.h: the players
   std::unique_ptr<ButtonSettings> buttons;          // interaction/interaction_settings.h
   std::unique_ptr<SelectionSettings> selection;     // interaction/interaction_settings.h
   std::unique_ptr<RightClickSettings> rightClick;   // interaction/interaction_settings.h
@@ -136,7 +137,6 @@ struct Engine {
   std::unique_ptr<GlobalDataSwitches> globalData;   // persist/persist_settings.h
   std::unique_ptr<MenuBarSettings> menuBar;         // shell/menu_settings.h
   std::unique_ptr<InputDialogState> inputDialog;    // interaction/input_dialog.h
-  std::unique_ptr<SoundState> sound;                // audio/sound.h
   uint32_t timerBase = 0;  // the clock at the last `resettimer` (0 before the first)
 
   std::array<char, 256> wordBuffer{};  // readWord's result

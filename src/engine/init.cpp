@@ -4,6 +4,7 @@
 #include <string>
 
 #include "audio/audio_settings.h"
+#include "audio/audio_state.h"
 #include "audio/sound.h"
 #include "engine/version.h"
 #include "engine/engine.h"
@@ -46,14 +47,14 @@ Engine::Engine(platform::Platform& p, EngineOptions o)
     : platform(p),
       options(std::move(o)),
       audio(std::make_unique<AudioSettings>()),
+      sound(std::make_unique<AudioState>()),
       buttons(std::make_unique<ButtonSettings>()),
       selection(std::make_unique<SelectionSettings>()),
       rightClick(std::make_unique<RightClickSettings>()),
       saves(std::make_unique<SaveSettings>()),
       globalData(std::make_unique<GlobalDataSwitches>()),
       menuBar(std::make_unique<MenuBarSettings>()),
-      inputDialog(std::make_unique<InputDialogState>()),
-      sound(std::make_unique<SoundState>()) {
+      inputDialog(std::make_unique<InputDialogState>()) {
   registerAllCommands(commands);
   versionLines = {std::string("Tesmark Version ") + kVersion, "(C) Tesmark developers"};
   vars.resetLimits();

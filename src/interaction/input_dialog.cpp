@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "audio/audio_settings.h"
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
@@ -134,34 +133,6 @@ int32_t askNumber(Engine& e) {
   s.defaultText.clear();
   runInputDialog(e);  // the prompt is whatever `answer` holds: after the first call, its answer
   return static_cast<int32_t>(std::atoi(s.answer.c_str()));
-}
-
-void volumeDialog(Engine& e) {
-  AudioSettings& a = *e.audio;
-  const platform::VolumeLevels now{a.voiceAttenuation, a.seAttenuation, a.mp3Attenuation};
-  e.platform.dialogs().volumeDialog(now, [&e](const platform::VolumeLevels& v) {
-    AudioSettings& a = *e.audio;
-    a.voiceAttenuation = v.voice;
-    a.seAttenuation = v.effects;
-    a.mp3Attenuation = v.music;
-    e.platform.setChannelVolume(0, v.voice);
-    for (int c = 1; c < platform::Platform::kChannels; ++c) e.platform.setChannelVolume(c, v.effects);
-    e.platform.setMusicVolume(v.music);
-  });
-}
-
-void cdDriveDialog(Engine& e) {
-  AudioSettings& a = *e.audio;
-  std::vector<std::string> items{"デフォルト"};
-  const std::vector<std::string> drives = e.platform.cdDrives();
-  items.insert(items.end(), drives.begin(), drives.end());
-  const auto at = std::find(drives.begin(), drives.end(), a.cdDrive);
-  const int current = at == drives.end() ? 0 : static_cast<int>(at - drives.begin()) + 1;
-  const std::optional<int> chosen = e.platform.dialogs().chooseFromList("ＣＤドライブ選択", items, current);
-  if (!chosen || *chosen < 0 || static_cast<size_t>(*chosen) >= items.size()) return;
-  a.cdDrive = *chosen == 0 ? std::string() : items[*chosen];
-  // The next track opens the chosen drive.
-  e.platform.cdStop();
 }
 
 }  // namespace tesmark

@@ -1,5 +1,4 @@
-// The text and number input dialog (`input`, `inputstr`, `inputnum`, the variable editor), and
-// the menu bar's volume and CD drive dialogs.
+// The text and number input dialog (`input`, `inputstr`, `inputnum`, the variable editor).
 #pragma once
 
 #include <cstdint>
@@ -27,9 +26,5 @@ void runInputDialog(Engine& e);
 int32_t askNumber(Engine& e);
 // The refusal text for `answerSjis` under the state's checks (UTF-8), empty when it passes.
 std::string inputRefusal(const InputDialogState& s, const std::string& answerSjis);
-
-// The menu bar's dialogs: the volumes of voices, sound effects and music; the CD drive.
-void volumeDialog(Engine& e);
-void cdDriveDialog(Engine& e);
 
 }  // namespace tesmark

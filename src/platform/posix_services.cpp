@@ -197,13 +197,4 @@ std::string userRegistryFile() {
   return base + "/tesmark/registry.ini";
 }
 
-std::vector<std::string> cdDriveDevices() {
-  std::vector<std::string> drives;
-  for (int i = 0; i < 16; ++i) {
-    const std::string path = "/dev/sr" + std::to_string(i);
-    if (access(path.c_str(), F_OK) == 0) drives.push_back(path);
-  }
-  return drives;
-}
-
 }  // namespace tesmark::platform

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace tesmark::platform {
 
@@ -39,8 +38,5 @@ std::string userRegistryFile();
 void* loadSharedModule(const std::string& path);
 void* sharedModuleSymbol(void* module, const char* name);
 void unloadSharedModule(void* module);
-
-// The CD drives of the machine, as device paths (/dev/sr0, ...), in order.
-std::vector<std::string> cdDriveDevices();
 
 }  // namespace tesmark::platform

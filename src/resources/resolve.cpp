@@ -127,10 +127,10 @@ void ResourceFile::discard() {
   temporary_ = false;
 }
 
-std::optional<ResourceFile> openResource(Engine& e, std::string_view name) {
+std::optional<ResourceFile> openResource(Engine& e, std::string_view name, bool quiet) {
   if (auto file = gameFileToRead(e, name)) return ResourceFile(*file, false);
   if (auto extracted = resolveResource(e, name)) return ResourceFile(*extracted, true);
-  if (e.switches.noLoadError) return std::nullopt;
+  if (quiet || e.switches.noLoadError) return std::nullopt;
   reportError(e, "ロードエラー", "ファイル%sを開けません。", name);
 }
 

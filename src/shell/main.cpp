@@ -32,6 +32,7 @@ constexpr const char* kUsage =
     "                     1970-01-01 00:00 UTC (946684800: 2000-01-01 00:00:00)\n"
     "  --screenshot FILE  when the run ends, write the window picture as a 24-bit BMP\n"
     "  --dump-state FILE  when the run ends, write variables, clock and position as JSON\n"
+    "  --audio-log FILE   write what the engine plays, one JSON object a line\n"
     "  --verbose          print each text line the script shows on standard output\n"
     "  --version          print the version\n"
     "  --help             print this help\n"
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--verbose") {
       engineOptions.verbose = true;
     } else if (arg == "--events" || arg == "--until-ms" || arg == "--until-statements" || arg == "--epoch" ||
-               arg == "--screenshot" || arg == "--dump-state") {
+               arg == "--screenshot" || arg == "--dump-state" || arg == "--audio-log") {
       const char* v = value(arg.c_str());
       if (!v) return usageError(arg + " needs a value");
       if (arg == "--events") {
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
         unsigned long long n = std::strtoull(v, &end, 10);
         if (!*v || *end || n > 0xFFFFFFFFull) return usageError("--until-ms needs a number of milliseconds");
         headlessOptions.untilMs = static_cast<uint32_t>(n);
+      } else if (arg == "--audio-log") {
+        headlessOptions.audioLogFile = std::filesystem::absolute(v).string();
       } else if (arg == "--until-statements") {
         char* end = nullptr;
         unsigned long long n = std::strtoull(v, &end, 10);
@@ -144,7 +147,7 @@ int main(int argc, char** argv) {
         std::cerr << "tesmark: no display can be opened (" << reason << "); run with --headless\n";
         return 2;
       }
-      platform = tesmark::platform::createSdlPlatform();
+      platform = tesmark::platform::createSdlPlatform(headlessOptions.audioLogFile);
       outputs.showErrorBox = true;
       const int depth = tesmark::platform::sdlDesktopColourDepth();
       if (depth == 1 || depth == 4 || depth == 8) {

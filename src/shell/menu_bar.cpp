@@ -5,8 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "audio/audio_settings.h"
-#include "audio/sound.h"
+#include "audio/sound_dialogs.h"
 #include "engine/engine.h"
 #include "interaction/input_dialog.h"
 #include "shell/menu_settings.h"
@@ -125,10 +124,10 @@ void checkFont(Engine& e, int id) {
 void syncCheckMarks(Engine& e) {
   const bool full = e.platform.window().fullScreen();
   checkOneOf(e, {kCommandFullScreen, kCommandWindow}, full ? kCommandFullScreen : kCommandWindow);
-  checkOneOf(e, {kCommandWaveOn, kCommandWaveOff}, e.audio->waveOutput ? kCommandWaveOn : kCommandWaveOff);
+  checkOneOf(e, {kCommandWaveOn, kCommandWaveOff}, waveOutput(e) ? kCommandWaveOn : kCommandWaveOff);
   checkOneOf(e, {kCommandReadSkipOn, kCommandReadSkipOff},
              e.text.kidokuMode ? kCommandReadSkipOn : kCommandReadSkipOff);
-  checkOneOf(e, {kCommandCdOn, kCommandCdOff}, e.audio->cdUse ? kCommandCdOn : kCommandCdOff);
+  checkOneOf(e, {kCommandCdOn, kCommandCdOff}, cdUse(e) ? kCommandCdOn : kCommandCdOff);
   checkOneOf(e, {kCommandOnePage, kCommandClickDefault},
              e.text.onePageAtATime ? kCommandOnePage : kCommandClickDefault);
   checkOneOf(e, {kCommandTextSlow, kCommandTextNormal, kCommandTextFast},
@@ -188,7 +187,7 @@ void textSpeedCommand(Engine& e) {
 
 template <bool On>
 void waveOutputCommand(Engine& e) {
-  e.audio->waveOutput = On;
+  setWaveOutput(e, On);
   checkOneOf(e, {kCommandWaveOn, kCommandWaveOff}, On ? kCommandWaveOn : kCommandWaveOff);
 }
 
@@ -196,13 +195,12 @@ void autoModeCommand(Engine& e) { e.input.autoMode = true; }
 
 void cdOnCommand(Engine& e) {
   checkOneOf(e, {kCommandCdOn, kCommandCdOff}, kCommandCdOn);
-  e.audio->cdUse = true;
+  setCdUse(e, true);
 }
 
 void cdOffCommand(Engine& e) {
-  e.platform.cdStop();
+  setCdUse(e, false);
   checkOneOf(e, {kCommandCdOn, kCommandCdOff}, kCommandCdOff);
-  e.audio->cdUse = false;
 }
 
 template <bool On>

@@ -10,32 +10,11 @@
 #include "engine/subsystem.h"
 #include "persist/saves.h"
 #include "platform/file_write.h"
+#include "platform/json_text.h"
 #include "shell/window_proc.h"
 
 namespace tesmark {
 namespace {
-
-void appendJsonString(std::string& out, std::string_view utf8) {
-  out += '"';
-  for (unsigned char c : utf8) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-}
 
 // A fatal error with no statement to point at: the title and the message, exit status 1.
 int fatalOutsideScript(platform::Platform& platform, const RunOutputs& outputs, const std::exception& failure) {
@@ -76,7 +55,7 @@ std::string dumpState(const Engine& e) {
     out += first ? "" : ", ";
     first = false;
     out += "\"" + std::to_string(i) + "\": ";
-    appendJsonString(out, platform::sjisToUtf8(e.vars.str[i]));
+    platform::appendJsonString(out, platform::sjisToUtf8(e.vars.str[i]));
   }
   ScriptLocation loc = scriptLocation(e, e.script.position);
   out += "}, \"clock_ms\": " + std::to_string(e.platform.clock().ticks());

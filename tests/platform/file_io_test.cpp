@@ -43,7 +43,9 @@ TEST(FileRead, OnlyRegularFilesWithinTheBound) {
     SCOPED_TRACE(c.path.string() + " bound " + std::to_string(c.limit));
     ReadFailure why = ReadFailure::Failed;
     EXPECT_EQ(readFileWhole(c.path, c.limit, &why), c.bytes);
-    if (!c.bytes) EXPECT_EQ(why, c.why);
+    if (!c.bytes) {
+      EXPECT_EQ(why, c.why);
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/audio_settings.h"
+#include "audio/audio_state.h"
 #include "shell/menu_bar.h"
 #include "shell/menu_settings.h"
 #include "support/script_runner.h"
@@ -93,22 +94,22 @@ TEST(MenuCommands, EachCommandSetsItsSettingAndItsCheckMarks) {
        }},
       {"wave off", "600 menu 40018\n",
        [](const RunResult& r) {
-         EXPECT_FALSE(r.engine->audio->waveOutput);
+         EXPECT_FALSE(r.engine->sound->waveOutputOn);
          EXPECT_EQ(marks(r, {40017, 40018}), (std::vector<int>{0, 1}));
        }},
       {"wave off, then on", "600 menu 40018\n700 menu 40017\n",
        [](const RunResult& r) {
-         EXPECT_TRUE(r.engine->audio->waveOutput);
+         EXPECT_TRUE(r.engine->sound->waveOutputOn);
          EXPECT_EQ(marks(r, {40017, 40018}), (std::vector<int>{1, 0}));
        }},
       {"CD off", "600 menu 40022\n",
        [](const RunResult& r) {
-         EXPECT_FALSE(r.engine->audio->cdUse);
+         EXPECT_FALSE(r.engine->sound->cd.useOn);
          EXPECT_EQ(marks(r, {40021, 40022}), (std::vector<int>{0, 1}));
        }},
       {"CD off, then on", "600 menu 40022\n700 menu 40021\n",
        [](const RunResult& r) {
-         EXPECT_TRUE(r.engine->audio->cdUse);
+         EXPECT_TRUE(r.engine->sound->cd.useOn);
          EXPECT_EQ(marks(r, {40021, 40022}), (std::vector<int>{1, 0}));
        }},
       {"read-skip off (no item in the standard bar)", "600 menu 40026\n",
@@ -194,7 +195,7 @@ TEST(MenuCommands, ScriptMenuCommandsAreCarriedOutBeforeTheScriptGoesOn) {
   } cases[] = {
       {"menu_full", [](const RunResult& r) { return r.headless->fullScreen(); }},
       {"menu_click_page", [](const RunResult& r) { return r.engine->text.onePageAtATime; }},
-      {"menu_cd_off", [](const RunResult& r) { return !r.engine->audio->cdUse; }},
+      {"menu_cd_off", [](const RunResult& r) { return !r.engine->sound->cd.useOn; }},
       {"menu_automode", [](const RunResult& r) { return r.engine->input.autoMode; }},
   };
   for (const Case& c : cases) {

@@ -62,9 +62,13 @@ class SdlPlatform final : public Platform,
                           public Dialogs,
                           public System {
  public:
-  SdlPlatform() {
+  explicit SdlPlatform(const std::string& audioLogFile)
+      : audio_([this] { queue_.push_back({.id = kMsgMciNotify, .wParam = 1}); }) {
     installExecSignals();
     SDL_StartTextInput();
+    if (!audioLogFile.empty() && !audio_.openLog(audioLogFile)) {
+      throw std::runtime_error("cannot write the audio log " + audioLogFile);
+    }
   }
 
   Clock& clock() override { return *this; }
@@ -181,25 +185,8 @@ class SdlPlatform final : public Platform,
     window_.redraw();
   }
 
-  // ---- Audio ----
-  bool musicPlay(const std::string& path, bool loop) override {
-    return audio_.musicPlay(path, loop);
-  }
-  void musicStop() override { audio_.musicStop(); }
-  bool musicPlaying() override { return audio_.musicPlaying(); }
-  void setMusicVolume(int attenuation) override { audio_.setMusicVolume(attenuation); }
-  bool wavePlay(const std::string& path, bool loop) override { return audio_.wavePlay(path, loop); }
-  void waveStop() override { audio_.waveStop(); }
-  bool wavePlaying() override { return audio_.wavePlaying(); }
-  bool channelPlay(int channel, const std::string& path, bool loop) override {
-    return audio_.channelPlay(channel, path, loop);
-  }
-  void channelStop(int channel) override { audio_.channelStop(channel); }
-  bool channelPlaying(int channel) override { return audio_.channelPlaying(channel); }
-  std::vector<std::string> cdDrives() override { return cdDriveDevices(); }
-  void setChannelVolume(int channel, int attenuation) override {
-    audio_.setChannelVolume(channel, attenuation);
-  }
+  // ---- Sound ----
+  Audio& audio() override { return audio_; }
 
   // ---- Files and processes ----
   bool openWithDesktop(const std::string& target) override {
@@ -270,6 +257,7 @@ class SdlPlatform final : public Platform,
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
     lastPoll_ = SDL_GetTicks();
+    audio_.poll();
     postDueTimers(lastPoll_);
     // A stop signal ends the run in order from inside any wait (exit status 128 + n).
     if (const int signal = takeStopSignal()) throw RunStopped(128 + signal);
@@ -311,6 +299,10 @@ class SdlPlatform final : public Platform,
       }
       return;
     }
+    if (event.type == sdl::Audio::endEventType()) {
+      audio_.poll();
+      return;
+    }
     if (event.type == SDL_RENDER_DEVICE_RESET) {
       window_.reloadTexture();
       return;
@@ -331,11 +323,11 @@ class SdlPlatform final : public Platform,
   }
 
   VideoSubsystem video_;
+  std::deque<Message> queue_;
   sdl::Window window_;
   sdl::Audio audio_;
   sdl::Controllers controllers_;
   sdl::InputTracker tracker_;
-  std::deque<Message> queue_;
   std::vector<Timer> timers_;
   uint32_t lastPoll_ = 0;
 };
@@ -410,7 +402,9 @@ bool sdlDisplayAvailable(std::string& reason) {
   return available;
 }
 
-std::unique_ptr<Platform> createSdlPlatform() { return std::make_unique<SdlPlatform>(); }
+std::unique_ptr<Platform> createSdlPlatform(const std::string& audioLogFile) {
+  return std::make_unique<SdlPlatform>(audioLogFile);
+}
 
 int sdlDesktopColourDepth() {
   SDL_DisplayMode mode;

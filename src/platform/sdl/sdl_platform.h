@@ -10,7 +10,8 @@ namespace tesmark::platform {
 
 // False when no display can be opened (the shell then points at --headless).
 bool sdlDisplayAvailable(std::string& reason);
-std::unique_ptr<Platform> createSdlPlatform();
+// `audioLogFile`: where the audio log goes (empty: nowhere); throws when it cannot be written.
+std::unique_ptr<Platform> createSdlPlatform(const std::string& audioLogFile = "");
 // Bits per pixel of the desktop (0 when SDL does not say). Needs the video subsystem.
 int sdlDesktopColourDepth();
 

@@ -119,6 +119,10 @@ SDL_Rect Window::pictureRect() const {
 bool Window::offerEvent(const SDL_Event& event) {
   const bool shownBefore = barShown();
   if (event.type == SDL_MOUSEMOTION) pointerAtTop_ = event.motion.y < kFullScreenBarZone;
+  // Releasing Alt shows the bar in full screen too, until the pointer moves below it.
+  if (event.type == SDL_KEYUP && (event.key.keysym.sym == SDLK_LALT || event.key.keysym.sym == SDLK_RALT)) {
+    pointerAtTop_ = true;
+  }
   const bool taken = ui_->handleEvent(event, shownBefore);
   if (taken || barShown() != shownBefore || ui_->active()) redraw();
   return taken;
