@@ -25,6 +25,10 @@ struct MenuItem {
   bool isPopup() const { return popup || !children.empty(); }
 };
 
+// Sets the check mark of every command item `id` in `items` and its submenus (separators and
+// submenus have none); false when there is no such item.
+bool setMenuCheck(std::vector<MenuItem>& items, int id, bool checked);
+
 // The text dialog: a prompt, an answer field with a default text and one answer button. The
 // dialog checks each answer with `refusal` and stays open until one passes.
 struct InputDialog {

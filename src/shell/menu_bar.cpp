@@ -92,22 +92,9 @@ std::vector<MenuItem> customMenuBar(Engine& e) {
   return bar;
 }
 
-bool setChecked(std::vector<MenuItem>& items, int id, bool checked) {
-  bool found = false;
-  for (MenuItem& item : items) {
-    if (item.isPopup()) {
-      found = setChecked(item.children, id, checked) || found;
-    } else if (item.id == id && !item.labelUtf8.empty()) {
-      item.checked = checked;
-      found = true;
-    }
-  }
-  return found;
-}
-
 // Sets or clears the mark of every item with command `id` in the current bar (none: nothing).
 void check(Engine& e, int id, bool on) {
-  if (setChecked(e.menuBar->items, id, on)) e.platform.dialogs().checkMenuItem(id, on);
+  if (platform::setMenuCheck(e.menuBar->items, id, on)) e.platform.dialogs().checkMenuItem(id, on);
 }
 
 void checkOneOf(Engine& e, std::initializer_list<int> group, int chosen) {

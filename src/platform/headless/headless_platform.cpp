@@ -358,22 +358,7 @@ std::optional<int> HeadlessPlatform::chooseFromList(const std::string&, const st
   return current;
 }
 
-namespace {
-
-bool setChecked(std::vector<MenuItem>& items, int id, bool checked) {
-  for (MenuItem& item : items) {
-    if (item.id == id && !item.labelUtf8.empty() && item.children.empty()) {
-      item.checked = checked;
-      return true;
-    }
-    if (setChecked(item.children, id, checked)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-void HeadlessPlatform::checkMenuItem(int id, bool checked) { setChecked(menuBar_, id, checked); }
+void HeadlessPlatform::checkMenuItem(int id, bool checked) { setMenuCheck(menuBar_, id, checked); }
 
 // ---- Files and processes ----
 

@@ -111,12 +111,7 @@ class SdlPlatform final : public Platform,
 
   bool takeMessage(uint32_t id, Message& out) override {
     if (queue_.empty()) pumpThrottled();
-    const auto found =
-        std::find_if(queue_.begin(), queue_.end(), [id](const Message& m) { return m.id == id; });
-    if (found == queue_.end()) return false;
-    out = *found;
-    queue_.erase(found);
-    return true;
+    return takeQueued(id, out);
   }
 
   void postMessage(const Message& m) override { queue_.push_back(m); }
@@ -221,7 +216,7 @@ class SdlPlatform final : public Platform,
       }
       postDueTimers(SDL_GetTicks());
       if (uint32_t id = takeExecSignalMessage()) queue_.push_back({.id = id});
-      for (Message m; takeMessage(kMsgTimer, m) || takeQueued(kMsgPaint, m);) {
+      for (Message m; takeQueued(kMsgTimer, m) || takeQueued(kMsgPaint, m);) {
         if (modalHandler_) modalHandler_(m);
       }
     }

@@ -86,22 +86,7 @@ Ui::~Ui() {
 
 void Ui::setMenuBar(std::vector<MenuItem> items) { menu_ = std::move(items); }
 
-namespace {
-bool setChecked(std::vector<MenuItem>& items, int id, bool checked) {
-  bool found = false;
-  for (MenuItem& item : items) {
-    if (item.isPopup()) {
-      found = setChecked(item.children, id, checked) || found;
-    } else if (item.id == id && !item.labelUtf8.empty()) {
-      item.checked = checked;
-      found = true;
-    }
-  }
-  return found;
-}
-}  // namespace
-
-void Ui::checkMenuItem(int id, bool checked) { setChecked(menu_, id, checked); }
+void Ui::checkMenuItem(int id, bool checked) { setMenuCheck(menu_, id, checked); }
 
 int Ui::menuBarHeight() const {
   return hasMenuBar() ? static_cast<int>(kFontPixels + 2 * kBarPaddingY) : 0;
