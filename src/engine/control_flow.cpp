@@ -1,9 +1,9 @@
 // Jumps, subroutines, loops, conditions, skips, and the commands that end or restart the game.
 #include "engine/commands.h"
 #include "engine/engine.h"
-#include "shell/menu_bar.h"
 #include "engine/errors.h"
 #include "engine/readers.h"
+#include "shell/menu_bar.h"
 #include "text/message_window.h"
 
 namespace tesmark {

@@ -30,7 +30,8 @@ void resetGame(Engine& e) {
 }  // namespace
 
 const Subsystem& interactionSubsystem() {
-  static const Subsystem s{"interaction", {waitCommands(), trapCommands(), interactionSettingCommands(), inputDialogCommands()},
+  static const Subsystem s{"interaction",
+                           {waitCommands(), trapCommands(), interactionSettingCommands(), inputDialogCommands()},
                            resetCycle, resetGame};
   return s;
 }
