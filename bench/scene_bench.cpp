@@ -71,7 +71,7 @@ class BenchPlatform final : public platform::Platform,
   void volumeDialog(platform::VolumeLevels, const std::function<void(const platform::VolumeLevels&)>&) override {
     throw platform::NotImplemented("BenchPlatform::volumeDialog");
   }
-  std::optional<int> chooseFromList(const std::string&, const std::vector<std::string>&, int) override {
+  std::optional<int> chooseFromList(const platform::ListDialog&) override {
     throw platform::NotImplemented("BenchPlatform::chooseFromList");
   }
   void setMenuBar(const std::vector<platform::MenuItem>&) override {

@@ -33,7 +33,7 @@ void cdDriveDialog(Engine& e) {
   for (const std::string& f : folders) items.push_back(platform::sjisToUtf8(f));
   const auto at = std::find(folders.begin(), folders.end(), e.sound->cd.drive);
   const int current = at == folders.end() ? 0 : static_cast<int>(at - folders.begin()) + 1;
-  const std::optional<int> chosen = e.platform.dialogs().chooseFromList("ＣＤドライブ選択", items, current);
+  const std::optional<int> chosen = e.platform.dialogs().chooseFromList({"ＣＤドライブ選択", "OK", items, current});
   if (!chosen || *chosen < 0 || static_cast<size_t>(*chosen) >= items.size()) return;
   chooseCdDrive(e, *chosen == 0 ? std::string() : folders[*chosen - 1]);
 }

@@ -53,6 +53,15 @@ struct VolumeLevels {
   bool operator==(const VolumeLevels&) const = default;
 };
 
+// A dialog that offers a list to choose from, with an OK and a ｷｬﾝｾﾙ button.
+struct ListDialog {
+  std::string captionUtf8;
+  std::string okLabelUtf8 = "OK";
+  std::vector<std::string> itemsUtf8;
+  int current = 0;        // the item chosen when it opens
+  bool dropDown = true;   // a drop-down list; otherwise a list box
+};
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -72,11 +81,10 @@ class Dialogs {
   // more when the dialog closes. Headless: the next `answer` whose time has come, "V E M"
   // (three attenuations, each clamped to 0..100), sets them; any other answer keeps them.
   virtual void volumeDialog(VolumeLevels levels, const std::function<void(const VolumeLevels&)>& changed) = 0;
-  // A choice among `itemsUtf8` in a drop-down list, `current` preselected; the index chosen,
-  // nullopt when cancelled. Headless: the next `answer`: `cancel`, an item's text or its
-  // index, anything else (or none) keeps `current`.
-  virtual std::optional<int> chooseFromList(const std::string& captionUtf8,
-                                            const std::vector<std::string>& itemsUtf8, int current) = 0;
+  // The list dialog; the index chosen with OK (`current` when the list is empty), nullopt when
+  // cancelled. Headless: the next `answer`: `cancel`, an item's text or its index; anything
+  // else (or none) keeps `current`.
+  virtual std::optional<int> chooseFromList(const ListDialog& dialog) = 0;
   // While a modal box or dialog is open, the window keeps drawing and the messages that are
   // not input (timer ticks, paint) go to `handler`, the main window procedure; input goes to
   // the dialog. Headless: boxes answer without time passing except as inputText says.

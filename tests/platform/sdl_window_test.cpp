@@ -418,6 +418,25 @@ TEST_F(SdlWindowTest, InputDialogRefusesThenTakesTheTypedAnswer) {
   EXPECT_EQ(waitProgram(driver), 0);
 }
 
+TEST_F(SdlWindowTest, ListAndVolumeDialogsCloseWithTheirKeys) {
+  const std::string id = showWindow(640, 480);
+  ASSERT_NE(id, "");
+  const std::string keys = "sleep 0.4; xdotool windowfocus --sync $w key ";
+  ListDialog list{"ＣＤドライブ選択", "OK", {"デフォルト", "盤1", "盤2"}, 2};
+  pid_t driver = startDriver(id, keys + "Return");
+  EXPECT_EQ(platform_->dialogs().chooseFromList(list), 2);
+  EXPECT_EQ(waitProgram(driver), 0);
+  driver = startDriver(id, keys + "Escape");
+  EXPECT_EQ(platform_->dialogs().chooseFromList(list), std::nullopt);
+  EXPECT_EQ(waitProgram(driver), 0);
+
+  std::vector<VolumeLevels> seen;
+  driver = startDriver(id, keys + "Escape");
+  platform_->dialogs().volumeDialog({10, 20, 30}, [&](const VolumeLevels& v) { seen.push_back(v); });
+  EXPECT_EQ(waitProgram(driver), 0);
+  EXPECT_EQ(seen, (std::vector<VolumeLevels>{{10, 20, 30}})) << "closing applies the levels once more";
+}
+
 // The rows of a top-down RGB grab that are not all one colour.
 bool hasInk(const std::vector<uint8_t>& rgb, int width, int top, int bottom) {
   for (int y = top; y < bottom; ++y) {

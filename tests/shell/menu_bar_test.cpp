@@ -2,6 +2,7 @@
 // effect on its setting and its check marks, the script's menu commands, and closing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -181,6 +182,31 @@ TEST(MenuCommands, VersionShowsTheVersionLinesOrTheVariableEditorWithTheDebugMar
   game.write("debug.314", "");
   RunResult editor = runGameHeadless(game, "600 menu 40005\n600 answer 7\n600 answer -42\n");
   EXPECT_EQ(editor.num(7), -42);
+}
+
+TEST(MenuCommands, TheCdDriveDialogChoosesAFolderOfTracksOrTheDefault) {
+  struct Case {
+    const char* events;
+    const char* drive;
+  } cases[] = {
+      {"600 menu 40020\n600 answer 盤2\n", "盤2"},
+      {"600 menu 40020\n600 answer 2\n", "盤2"},
+      {"600 menu 40020\n600 answer 盤2\n700 menu 40020\n700 answer デフォルト\n", ""},
+      {"600 menu 40020\n600 answer 盤2\n700 menu 40020\n700 answer cancel\n", "盤2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.events);
+    GameFolder game;
+    game.write("0.txt", oneFileGame("wait 2000\n"));
+    std::filesystem::create_directories(game.dir / "盤1");
+    std::filesystem::create_directories(game.dir / "盤2");
+    std::filesystem::create_directories(game.dir / "絵");
+    game.write("盤1/track01.wav", "");
+    game.write("盤2/track01.ogg", "");
+    RunResult r = runGameHeadless(game, c.events);
+    EXPECT_EQ(r.status, 0) << r.errorReport;
+    EXPECT_EQ(platform::sjisToUtf8(r.engine->sound->cd.drive), c.drive);
+  }
 }
 
 TEST(MenuCommands, SkipModeStartsFromTheMenu) {

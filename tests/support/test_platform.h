@@ -80,8 +80,8 @@ class TestPlatform : public platform::Platform,
                     const std::function<void(const platform::VolumeLevels&)>& changed) override {
     changed(levels);
   }
-  std::optional<int> chooseFromList(const std::string&, const std::vector<std::string>&, int current) override {
-    return current;
+  std::optional<int> chooseFromList(const platform::ListDialog& dialog) override {
+    return dialog.current;
   }
   void setMenuBar(const std::vector<platform::MenuItem>& items) override { menuBar = items; }
   void checkMenuItem(int, bool) override {}

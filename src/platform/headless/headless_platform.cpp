@@ -347,15 +347,14 @@ void HeadlessPlatform::volumeDialog(VolumeLevels levels,
   changed(levels);
 }
 
-std::optional<int> HeadlessPlatform::chooseFromList(const std::string&, const std::vector<std::string>& itemsUtf8,
-                                                    int current) {
+std::optional<int> HeadlessPlatform::chooseFromList(const ListDialog& dialog) {
   const std::optional<std::string> answer = takeAnswer();
-  if (!answer) return current;
+  if (!answer) return dialog.current;
   if (*answer == "cancel") return std::nullopt;
-  for (size_t i = 0; i < itemsUtf8.size(); ++i) {
-    if (itemsUtf8[i] == *answer || std::to_string(i) == *answer) return static_cast<int>(i);
+  for (size_t i = 0; i < dialog.itemsUtf8.size(); ++i) {
+    if (dialog.itemsUtf8[i] == *answer || std::to_string(i) == *answer) return static_cast<int>(i);
   }
-  return current;
+  return dialog.current;
 }
 
 void HeadlessPlatform::checkMenuItem(int id, bool checked) { setMenuCheck(menuBar_, id, checked); }

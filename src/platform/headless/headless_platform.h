@@ -97,8 +97,7 @@ class HeadlessPlatform : public Platform,
   // runs on to the next event until an answer comes (or the limit).
   std::optional<std::string> inputText(const InputDialog& dialog) override;
   void volumeDialog(VolumeLevels levels, const std::function<void(const VolumeLevels&)>& changed) override;
-  std::optional<int> chooseFromList(const std::string& captionUtf8, const std::vector<std::string>& itemsUtf8,
-                                    int current) override;
+  std::optional<int> chooseFromList(const ListDialog& dialog) override;
   void setMenuBar(const std::vector<MenuItem>& items) override { menuBar_ = items; }
   void checkMenuItem(int id, bool checked) override;
 

@@ -168,9 +168,8 @@ class SdlPlatform final : public Platform,
     window_.ui().openVolume(levels, changed);
     runModal();
   }
-  std::optional<int> chooseFromList(const std::string& captionUtf8, const std::vector<std::string>& itemsUtf8,
-                                    int current) override {
-    window_.ui().openList(captionUtf8, itemsUtf8, current);
+  std::optional<int> chooseFromList(const ListDialog& dialog) override {
+    window_.ui().openList(dialog);
     runModal();
     return window_.ui().listAnswer();
   }

@@ -50,8 +50,7 @@ struct Ui::Dialog {
   bool focusField = true;
   VolumeLevels levels;
   std::function<void(const VolumeLevels&)> changed;
-  std::vector<std::string> items;
-  int current = 0;
+  ListDialog list;
   bool done = false;
 };
 
@@ -139,12 +138,11 @@ void Ui::openVolume(VolumeLevels levels, std::function<void(const VolumeLevels&)
   dialog_->changed = std::move(changed);
 }
 
-void Ui::openList(const std::string& captionUtf8, std::vector<std::string> itemsUtf8, int current) {
+void Ui::openList(const ListDialog& list) {
   dialog_ = std::make_unique<Dialog>();
   dialog_->kind = Dialog::Kind::List;
-  dialog_->title = captionUtf8;
-  dialog_->items = std::move(itemsUtf8);
-  dialog_->current = std::clamp(current, 0, std::max(0, static_cast<int>(dialog_->items.size()) - 1));
+  dialog_->list = list;
+  dialog_->list.current = std::clamp(list.current, 0, std::max(0, static_cast<int>(list.itemsUtf8.size()) - 1));
 }
 
 bool Ui::dialogOpen() const { return dialog_ && !dialog_->done; }
@@ -289,16 +287,26 @@ void Ui::drawDialog() {
     case Dialog::Kind::List: {
       ImGui::SetNextWindowPos(centre, ImGuiCond_Always, ImVec2(0.5f, 0.5f));
       ImGui::SetNextWindowFocus();
-      ImGui::Begin((d.title + "##list").c_str(), nullptr, kFixed | ImGuiWindowFlags_AlwaysAutoResize);
-      ImGui::SetNextItemWidth(240);
-      if (ImGui::BeginCombo("##items", d.items.empty() ? "" : d.items[d.current].c_str())) {
-        for (size_t i = 0; i < d.items.size(); ++i) {
-          if (ImGui::Selectable(d.items[i].c_str(), static_cast<int>(i) == d.current)) d.current = static_cast<int>(i);
+      ListDialog& list = d.list;
+      ImGui::Begin((list.captionUtf8 + "##list").c_str(), nullptr, kFixed | ImGuiWindowFlags_AlwaysAutoResize);
+      const std::vector<std::string>& items = list.itemsUtf8;
+      auto choices = [&] {
+        for (size_t i = 0; i < items.size(); ++i) {
+          if (ImGui::Selectable(items[i].c_str(), static_cast<int>(i) == list.current)) list.current = static_cast<int>(i);
         }
-        ImGui::EndCombo();
+      };
+      if (list.dropDown) {
+        ImGui::SetNextItemWidth(240);
+        if (ImGui::BeginCombo("##items", items.empty() ? "" : items[list.current].c_str())) {
+          choices();
+          ImGui::EndCombo();
+        }
+      } else if (ImGui::BeginListBox("##items", ImVec2(240, 160))) {
+        choices();
+        ImGui::EndListBox();
       }
-      if (ImGui::Button("OK", ImVec2(90, 0)) || keyPressed(ImGuiKey_Enter)) {
-        listAnswer_ = d.current;
+      if (ImGui::Button(list.okLabelUtf8.c_str(), ImVec2(90, 0)) || keyPressed(ImGuiKey_Enter)) {
+        listAnswer_ = list.current;
         d.done = true;
       }
       ImGui::SameLine();

@@ -36,7 +36,7 @@ class Ui {
                       MessageBoxIcon icon);
   void openInput(const InputDialog& dialog);
   void openVolume(VolumeLevels levels, std::function<void(const VolumeLevels&)> changed);
-  void openList(const std::string& captionUtf8, std::vector<std::string> itemsUtf8, int current);
+  void openList(const ListDialog& dialog);
   bool dialogOpen() const;
   // The answer of the dialog that closed: the button of a box; the text of an input dialog
   // (nullopt: cancelled); the index of a list (nullopt: cancelled).
