@@ -1,6 +1,7 @@
 #include "audio/sound_dialogs.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,16 @@ void cdDriveDialog(Engine& e) {
   const std::optional<int> chosen = e.platform.dialogs().chooseFromList({"ＣＤドライブ選択", "OK", items, current});
   if (!chosen || *chosen < 0 || static_cast<size_t>(*chosen) >= items.size()) return;
   chooseCdDrive(e, *chosen == 0 ? std::string() : folders[*chosen - 1]);
+}
+
+void chooseZebuCdDrive(Engine& e) {
+  std::error_code ec;
+  for (const std::string& folder : cdTrackFolders(e)) {
+    if (std::filesystem::is_regular_file(e.options.gameDir / platform::sjisToUtf8(folder) / "zebu.ico", ec)) {
+      chooseCdDrive(e, folder);
+      return;
+    }
+  }
 }
 
 void setWaveOutput(Engine& e, bool on) { e.sound->waveOutputOn = on; }

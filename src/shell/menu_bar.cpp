@@ -252,6 +252,7 @@ void installMenuBar(Engine& e) {
   }
   e.platform.dialogs().setMenuBar(m.items);
   syncCheckMarks(e);
+  if (m.customised && e.caption.starts_with("ZEBU")) chooseZebuCdDrive(e);
 }
 
 void runMenuCommand(Engine& e, int id) {

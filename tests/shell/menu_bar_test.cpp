@@ -209,6 +209,20 @@ TEST(MenuCommands, TheCdDriveDialogChoosesAFolderOfTracksOrTheDefault) {
   }
 }
 
+TEST(CustomMenuBar, AZebuCaptionTakesTheCdFolderThatHoldsZebuIco) {
+  for (bool custom : {true, false}) {
+    SCOPED_TRACE(custom);
+    GameFolder game;
+    game.write("0.txt", oneFileGame("", std::string("caption \"ZEBU game\"\n") + (custom ? "resetmenu\n" : "")));
+    for (const char* folder : {"盤1", "盤2"}) std::filesystem::create_directories(game.dir / folder);
+    game.write("盤1/track01.wav", "");
+    game.write("盤2/track01.wav", "");
+    game.write("盤2/zebu.ico", "");
+    RunResult r = runGameHeadless(game, "");
+    EXPECT_EQ(platform::sjisToUtf8(r.engine->sound->cd.drive), custom ? "盤2" : "");
+  }
+}
+
 TEST(MenuCommands, SkipModeStartsFromTheMenu) {
   RunResult r = runScriptHeadless("wait 2000\n", "600 menu 40006\n");
   EXPECT_TRUE(r.engine->input.skipMode);
