@@ -508,6 +508,28 @@ TEST_F(SdlWindowTest, AResizedWindowScalesThePictureAndMapsClicks) {
   }
 }
 
+// A measurement, not a check: run with --gtest_also_run_disabled_tests. What the menu bar adds
+// to presenting whole frames (an effect's frame), in processor time per frame.
+TEST_F(SdlWindowTest, DISABLED_PresentCostWithTheMenuBar) {
+  ASSERT_NE(showWindow(640, 480), "");
+  const Picture a(640, 480, 1), b(640, 480, 2);
+  auto perFrame = [&] {
+    constexpr int kFrames = 300;
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    for (int i = 0; i < kFrames; ++i) platform_->window().present((i & 1 ? a : b).view(), {0, 0, 640, 480});
+    getrusage(RUSAGE_SELF, &after);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return (ms(after.ru_utime) + ms(after.ru_stime) - ms(before.ru_utime) - ms(before.ru_stime)) / kFrames;
+  };
+  const double without = perFrame();
+  platform_->dialogs().setMenuBar({MenuItem{"画面", 0, false, {MenuItem{"フルスクリーン", 40002}}, true},
+                                   MenuItem{"選択肢まで進む", 40006}, MenuItem{"バージョン情報", 40005},
+                                   MenuItem{"終了", 40001}});
+  const double with = perFrame();
+  std::printf("present 640x480: %.3f ms of processor a frame without the bar, %.3f ms with it\n", without, with);
+}
+
 // A measurement, not a check: run with --gtest_also_run_disabled_tests. The window waits 10 s
 // with the engine's 100 ms timer running; the figure is the processor time it took.
 TEST_F(SdlWindowTest, DISABLED_IdleWaitProcessorTime) {
