@@ -14,6 +14,7 @@
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_ui.h"
+#include "platform/window_picture.h"
 
 namespace tesmark::platform::sdl {
 
@@ -33,6 +34,9 @@ class Window {
   // Copies `area` (clipped to both pictures) into the window picture, uploads that rectangle
   // and shows the frame.
   void present(const PixelView& screen, const Rect& area);
+  // The whole screen moved by (dx, dy) on black, and a block stretched (WindowPicture).
+  void presentShifted(const PixelView& screen, int dx, int dy);
+  void presentStretched(const PixelView& source, const Rect& from, const Rect& to);
   void setCaption(const std::string& utf8);
   // False when the window system refused the switch (the window then stays as it was).
   bool setFullScreen(bool on);
@@ -55,10 +59,12 @@ class Window {
   // Offers an input event (window coordinates) to the interface first; true when it took it.
   // Draws a frame when the interface changed.
   bool offerEvent(const SDL_Event& event);
-  PixelView picture() const { return {picture_.data(), width_, height_, stride_}; }
+  PixelView picture() const { return picture_.view(); }
 
  private:
   void createTexture();
+  // Uploads the changed rectangle and shows the frame.
+  void showChanged(const Rect& changed);
   void upload(const Rect& area);
   // Where the picture lands in the window: below the bar in window mode, aspect kept.
   SDL_Rect pictureRect() const;
@@ -71,8 +77,7 @@ class Window {
   SDL_Texture* texture_ = nullptr;
   int width_ = 640;
   int height_ = 480;
-  int stride_ = 0;
-  std::vector<uint8_t> picture_;  // the engine's layout: BGR, bottom-up, rows padded to 4
+  WindowPicture picture_;
   bool fullScreen_ = false;
   std::unique_ptr<Ui> ui_;
   bool pointerAtTop_ = false;  // the pointer is in the top 20 pixels (full screen's bar rule)
