@@ -212,18 +212,27 @@ class SdlPlatform final : public Platform,
   // takes no input meanwhile), a frame follows each, and timer ticks, paints and the signals
   // of started programs keep reaching the window procedure.
   void runModal() {
+    // A stop signal leaves the dialog by exception: it must not stay open behind it.
+    struct CloseOnExit {
+      sdl::Window& window;
+      ~CloseOnExit() { window.ui().closeDialog(); }
+    } closeOnExit{window_};
     window_.redraw();
     while (window_.ui().dialogOpen()) {
-      uint32_t now = SDL_GetTicks();
+      const uint32_t before = SDL_GetTicks();
       int32_t timeout = kExecSignalPollMs;
-      for (const Timer& t : timers_) timeout = std::min(timeout, std::max(msUntil(now, t.next), 0));
+      for (const Timer& t : timers_) timeout = std::min(timeout, std::max(msUntil(before, t.next), 0));
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, timeout)) {
         do {
           handleModal(event);
         } while (window_.ui().dialogOpen() && SDL_PollEvent(&event));
       }
-      postDueTimers(SDL_GetTicks());
+      const uint32_t now = SDL_GetTicks();
+      audio_.poll();
+      postDueTimers(now);
+      cursor_.tick(now);
+      if (const int signal = takeStopSignal()) throw RunStopped(128 + signal);
       if (uint32_t id = takeExecSignalMessage()) queue_.push_back({.id = id});
       for (Message m; takeQueued(kMsgTimer, m) || takeQueued(kMsgPaint, m);) {
         if (modalHandler_) modalHandler_(m);

@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
@@ -14,8 +15,9 @@
 namespace tesmark::platform::sdl {
 namespace {
 
-constexpr float kFontPixels = 16.0f;
-constexpr float kBarPaddingY = 2.0f;  // with the font, a bar of 20 pixels
+// Small enough that the standard bar, auto mode included, fits a 640-pixel window on one line.
+constexpr float kFontPixels = 12.0f;
+constexpr float kBarPaddingY = 4.0f;  // with the font, a bar of 20 pixels
 constexpr int kDotsPerInch = 96;
 // The input dialog's own size and its field's width, in pixels.
 constexpr float kInputWidth = 340.0f, kInputHeight = 96.0f, kFieldWidth = 230.0f;
@@ -63,6 +65,7 @@ Ui::Ui(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(
   ImGui::StyleColorsLight();
   ImGuiStyle& style = ImGui::GetStyle();
   style.FramePadding.y = kBarPaddingY;
+  style.ItemSpacing.x = 5;  // the bar's items stand 10 pixels apart
   style.WindowRounding = 0;
   const ResolvedFace face = FontRenderer::shared().resolve(kDefaultFaceSjis, false);
   ImFontConfig config;
@@ -146,6 +149,8 @@ void Ui::openList(const ListDialog& list) {
 }
 
 bool Ui::dialogOpen() const { return dialog_ && !dialog_->done; }
+
+void Ui::closeDialog() { dialog_.reset(); }
 
 void Ui::finishInputAnswer() {
   Dialog& d = *dialog_;
@@ -355,13 +360,25 @@ void Ui::draw(bool barShown) {
   ImGui::GetIO().MousePos = ImVec2(mouseX_, mouseY_);
   ImGui::NewFrame();
   if (barShown && hasMenuBar() && ImGui::BeginMainMenuBar()) {
+    // Like the window under it, the bar takes no input while a dialog is open.
+    ImGui::BeginDisabled(dialogOpen());
     drawMenu(menu_, true);
+    ImGui::EndDisabled();
     ImGui::EndMainMenuBar();
   }
   if (dialogOpen()) drawDialog();
   menuOpen_ = ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
   wantMouse_ = ImGui::GetIO().WantCaptureMouse;
   ImGui::Render();
+  // A window that sizes itself to its contents (a box, a menu's popup) stays hidden in its
+  // first frame while it is measured: it shows only in the next one.
+  needsFrame_ = false;
+  for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+    if (w->Active && (w->HiddenFramesCannotSkipItems > 0 || w->HiddenFramesCanSkipItems > 0 ||
+                      w->HiddenFramesForRenderOnly > 0)) {
+      needsFrame_ = true;
+    }
+  }
   ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
 }
 

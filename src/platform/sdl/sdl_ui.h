@@ -38,6 +38,8 @@ class Ui {
   void openVolume(VolumeLevels levels, std::function<void(const VolumeLevels&)> changed);
   void openList(const ListDialog& dialog);
   bool dialogOpen() const;
+  // Closes the open dialog without an answer (the run is ending).
+  void closeDialog();
   // The answer of the dialog that closed: the button of a box; the text of an input dialog
   // (nullopt: cancelled); the index of a list (nullopt: cancelled).
   Answer boxAnswer() const { return boxAnswer_; }
@@ -49,6 +51,8 @@ class Ui {
   bool handleEvent(const SDL_Event& event, bool barShown);
   // Draws the bar (when `barShown`) and the open dialog into the renderer, before it presents.
   void draw(bool barShown);
+  // Whether the last frame left a window hidden that the next frame shows.
+  bool needsFrame() const { return needsFrame_; }
   // Whether a menu of the bar is open or the pointer is on the interface.
   bool active() const { return wantMouse_ || menuOpen_; }
 
@@ -70,6 +74,7 @@ class Ui {
   float mouseX_ = -1, mouseY_ = -1;  // the pointer in window coordinates, as the last event left it
   bool wantMouse_ = false;
   bool menuOpen_ = false;
+  bool needsFrame_ = false;
 };
 
 }  // namespace tesmark::platform::sdl

@@ -182,16 +182,16 @@ void Window::upload(const Rect& area) {
 }
 
 void Window::redraw() {
-  // Whether the bar shows depends on where the interface had the pointer in its last frame: a
-  // frame that changes that is drawn again at once.
-  for (int pass = 0; pass < 2; ++pass) {
+  // Whether the bar shows depends on where the interface had the pointer in its last frame, and
+  // a window of the interface may need a second frame to show: such a frame is drawn again.
+  for (int pass = 0; pass < 3; ++pass) {
     const bool shown = barShown();
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     const SDL_Rect dst = pictureRect();
     SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
     ui_->draw(shown);
-    if (barShown() == shown) break;
+    if (barShown() == shown && !ui_->needsFrame()) break;
   }
   SDL_RenderPresent(renderer_);
 }
