@@ -541,7 +541,7 @@ TEST_F(SdlWindowTest, MenuBarSitsAboveThePictureAndPostsItsCommands) {
   drain();
   const std::vector<Message> chosen =
       drive({"mousemove", "--window", id, "20", "10", "click", "1", "sleep", "0.3", "mousemove", "--window", id, "40",
-             "32", "sleep", "0.3", "click", "1"},
+             "27", "sleep", "0.3", "click", "1"},
             {kMsgCommand, kMsgLButtonDown, kMsgLButtonUp}, 1);
   ASSERT_EQ(chosen.size(), 1u);
   EXPECT_EQ(chosen[0].id, kMsgCommand);

@@ -344,6 +344,8 @@ bool Ui::handleEvent(const SDL_Event& event, bool barShown) {
   } else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
     mouseX_ = static_cast<float>(event.button.x);
     mouseY_ = static_cast<float>(event.button.y);
+    const int b = event.button.button - SDL_BUTTON_LEFT;
+    if (b >= 0 && b < 3) buttonsDown_[b] = event.type == SDL_MOUSEBUTTONDOWN;
   }
   const int y = static_cast<int>(mouseY_);
   if (dialogOpen()) return true;  // a dialog takes all input
@@ -355,9 +357,14 @@ bool Ui::handleEvent(const SDL_Event& event, bool barShown) {
 void Ui::draw(bool barShown) {
   ImGui_ImplSDLRenderer_NewFrame();
   ImGui_ImplSDL2_NewFrame();
-  // The pointer where the last event put it: the backend's own poll of the desktop's pointer
-  // goes wrong where the window system has not placed the window where SDL thinks it is.
-  ImGui::GetIO().MousePos = ImVec2(mouseX_, mouseY_);
+  // The pointer and buttons as the events so far left them, one frame per event: the backend's
+  // own polls read where the desktop is now (a release not yet handed over, a window the
+  // window system placed elsewhere than SDL thinks).
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = ImVec2(mouseX_, mouseY_);
+  io.MouseDown[0] = buttonsDown_[0];
+  io.MouseDown[1] = buttonsDown_[2];  // ImGui's right button is SDL's third
+  io.MouseDown[2] = buttonsDown_[1];
   ImGui::NewFrame();
   if (barShown && hasMenuBar() && ImGui::BeginMainMenuBar()) {
     // Like the window under it, the bar takes no input while a dialog is open.

@@ -72,6 +72,7 @@ class Ui {
   std::optional<int> listAnswer_;
   std::string preedit_;  // the input method's text being composed
   float mouseX_ = -1, mouseY_ = -1;  // the pointer in window coordinates, as the last event left it
+  bool buttonsDown_[3] = {};          // SDL's left, middle and right buttons, as the events left them
   bool wantMouse_ = false;
   bool menuOpen_ = false;
   bool needsFrame_ = false;
