@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 namespace tesmark::platform::sdl {
@@ -35,12 +36,31 @@ bool drawsWithSoftwareGl(SDL_Renderer* renderer) {
   return false;
 }
 
+// Whether OpenGL here can only be rasterised on the processor: the X11 driver without any
+// render node of a graphics device. Then SDL's software renderer is made directly, without
+// loading the OpenGL libraries only to throw them away. A renderer the user asks for by name
+// is left to SDL.
+bool onlySoftwareGl() {
+  if (const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER); asked && *asked) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0) return false;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Window::Window() {
   window_ = SDL_CreateWindow("", kWindowX, kWindowY, width_, height_, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (!window_) fail("cannot create the window");
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (onlySoftwareGl()) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ && drawsWithSoftwareGl(renderer_)) {
     // OpenGL emulated on the processor (as under Xvfb or without a GPU driver) costs about ten
     // times the processor time of SDL's own software renderer for the same frames.
@@ -53,6 +73,8 @@ Window::Window() {
     SDL_DestroyWindow(window_);
     fail("cannot create a renderer for the window");
   }
+  SDL_RendererInfo info;
+  software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   try {
     ui_ = std::make_unique<Ui>(window_, renderer_);
     setSize(640, 480);
@@ -162,6 +184,20 @@ void Window::presentStretched(const PixelView& source, const Rect& from, const R
 void Window::showChanged(const Rect& changed) {
   if (changed.empty()) return;
   upload(changed);
+  const SDL_Rect dst = pictureRect();
+  // Nothing of the interface over the picture: a dialog, an open menu, the full-screen bar.
+  const bool overlaid = ui_->dialogOpen() || ui_->active() || (fullScreen_ && barShown());
+  if (software_ && dst.w == width_ && dst.h == height_ && !overlaid) {
+    // SDL's software renderer draws into the window's own surface: copy the rectangle there and
+    // send only it to the display, instead of a present of the whole window.
+    const int w = changed.right - changed.left, h = changed.bottom - changed.top;
+    const SDL_Rect from{changed.left, changed.top, w, h};
+    const SDL_Rect to{dst.x + changed.left, dst.y + changed.top, w, h};
+    SDL_RenderCopy(renderer_, texture_, &from, &to);
+    SDL_RenderFlush(renderer_);
+    SDL_UpdateWindowSurfaceRects(window_, &to, 1);
+    return;
+  }
   redraw();
 }
 

@@ -81,6 +81,7 @@ class Window {
   bool fullScreen_ = false;
   std::unique_ptr<Ui> ui_;
   bool pointerAtTop_ = false;  // the pointer is in the top 20 pixels (full screen's bar rule)
+  bool software_ = false;  // SDL's software renderer, which draws into the window surface
 };
 
 }  // namespace tesmark::platform::sdl
