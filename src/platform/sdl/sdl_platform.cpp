@@ -259,6 +259,11 @@ class SdlPlatform final : public Platform,
       handle(event);
       return;
     }
+    if (event.type == SDL_CONTROLLERDEVICEADDED || event.type == SDL_CONTROLLERDEVICEREMOVED) {
+      std::deque<Message> none;  // a controller plugged in meanwhile is opened, nothing more
+      controllers_.translate(event, tracker_, none);
+      return;
+    }
     window_.offerEvent(event);
   }
 
