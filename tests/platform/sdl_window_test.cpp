@@ -394,6 +394,19 @@ TEST_F(SdlWindowTest, FullScreenScalesThePictureAndMapsThePointerBack) {
   EXPECT_EQ(x, 320);
   EXPECT_EQ(y, 100);
 
+  // The pointer warp goes the other way through the scaling, and its move is queued at once.
+  drain();
+  platform_->input().warpPointer(100, 50);
+  Message moved;
+  ASSERT_TRUE(platform_->input().peekMessage(moved, true));
+  EXPECT_THAT(moved, IsMessage(kMsgMouseMove, 100, 50));
+  std::string where;
+  ASSERT_EQ(runProgram({"xdotool", "getmouselocation"}, &where), 0);
+  EXPECT_THAT(where, ::testing::HasSubstr("x:200 y:132"));
+  platform_->input().pointerPosition(x, y);
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 50);
+
   const std::vector<uint8_t> shown = grabWindow(id);
   ASSERT_EQ(shown.size(), 1280u * 1024 * 3);
   const size_t bar = 1280u * 32 * 3;
@@ -538,6 +551,12 @@ TEST_F(SdlWindowTest, MenuBarSitsAboveThePictureAndPostsItsCommands) {
   EXPECT_EQ(clicks[0].x, 100);
   EXPECT_EQ(clicks[0].y, 50);
   platform_->clock().waitMessage(platform_->clock().ticks() + 100);
+  drain();
+  // The pointer warp goes below the bar too: the window's client area starts at (20, 50).
+  platform_->input().warpPointer(100, 50);
+  std::string where;
+  ASSERT_EQ(runProgram({"xdotool", "getmouselocation"}, &where), 0);
+  EXPECT_THAT(where, ::testing::HasSubstr("x:120 y:120"));
   drain();
   const std::vector<Message> chosen =
       drive({"mousemove", "--window", id, "20", "10", "click", "1", "sleep", "0.3", "mousemove", "--window", id, "40",

@@ -255,4 +255,16 @@ void Window::toPicture(int windowX, int windowY, int& x, int& y) const {
   y = static_cast<int>(std::floor((oy - r.y) * height_ / r.h));
 }
 
+void Window::toWindow(int x, int y, int& windowX, int& windowY) const {
+  int ww = 1, wh = 1, ow = 1, oh = 1;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  const SDL_Rect r = pictureRect();
+  // The first window pixel that picture pixel (x, y) covers.
+  const double ox = r.x + static_cast<double>(x) * r.w / width_;
+  const double oy = r.y + static_cast<double>(y) * r.h / height_;
+  windowX = static_cast<int>(std::floor(ox * ww / std::max(ow, 1)));
+  windowY = static_cast<int>(std::floor(oy * wh / std::max(oh, 1)));
+}
+
 }  // namespace tesmark::platform::sdl

@@ -52,6 +52,8 @@ class Window {
 
   // Maps a position in window coordinates to picture coordinates.
   void toPicture(int windowX, int windowY, int& x, int& y) const;
+  // The inverse: a picture position to window coordinates (the pointer warp).
+  void toWindow(int x, int y, int& windowX, int& windowY) const;
 
   // The menu bar and dialogs drawn over the picture.
   Ui& ui() { return *ui_; }
