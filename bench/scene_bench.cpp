@@ -87,8 +87,14 @@ class BenchPlatform final : public platform::Platform,
                               platform::MessageBoxIcon) override {
     return platform::Answer::Ok;
   }
-  std::optional<std::string> inputText(const std::string&, const std::string&) override {
+  std::optional<std::string> inputText(const platform::InputDialog&) override {
     throw platform::NotImplemented("BenchPlatform::inputText");
+  }
+  void volumeDialog(platform::VolumeLevels, const std::function<void(const platform::VolumeLevels&)>&) override {
+    throw platform::NotImplemented("BenchPlatform::volumeDialog");
+  }
+  std::optional<int> chooseFromList(const platform::ListDialog&) override {
+    throw platform::NotImplemented("BenchPlatform::chooseFromList");
   }
   void setMenuBar(const std::vector<platform::MenuItem>&) override {
     throw platform::NotImplemented("BenchPlatform::setMenuBar");
@@ -100,6 +106,7 @@ class BenchPlatform final : public platform::Platform,
   bool startProcess(const std::string&, bool) override {
     throw platform::NotImplemented("BenchPlatform::startProcess");
   }
+  bool desktopHandlerRunning() override { return false; }
   bool childRunning() override { return false; }
   void* loadModule(const std::string&) override { throw platform::NotImplemented("BenchPlatform::loadModule"); }
   void* moduleSymbol(void*, const char*) override {
@@ -109,6 +116,7 @@ class BenchPlatform final : public platform::Platform,
   std::string registryFile() override { throw platform::NotImplemented("BenchPlatform::registryFile"); }
   uint32_t now = 0;
   platform::Audio& audio() override { return mixer; }
+  platform::Video& video() override { throw platform::NotImplemented("BenchPlatform::video"); }
   int presents = 0;
   std::vector<uint8_t> shownPicture;
   platform::VirtualMixer mixer{[this] { return uint64_t{now}; }, nullptr};

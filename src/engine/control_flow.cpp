@@ -4,6 +4,7 @@
 #include "persist/save_state.h"
 #include "engine/errors.h"
 #include "engine/readers.h"
+#include "shell/menu_bar.h"
 #include "text/message_window.h"
 
 namespace tesmark {
@@ -257,6 +258,7 @@ void defineresetCommand(Engine& e) { e.run.defineResetFlag = true; }
 void gameCommand(Engine& e) {
   e.run.gameFlag = true;
   applyDefaultFont(e);
+  installMenuBar(e);
 }
 
 const CommandEntry kCommands[] = {

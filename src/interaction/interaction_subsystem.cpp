@@ -13,6 +13,7 @@ std::span<const CommandEntry> trapCommands();
 std::span<const CommandEntry> interactionSettingCommands();
 std::span<const CommandEntry> buttonCommands();
 std::span<const CommandEntry> selectionCommands();
+std::span<const CommandEntry> inputDialogCommands();
 std::span<const CommandEntry> rightClickCommands();
 void resetInteractionSettings(Engine& e);
 
@@ -38,7 +39,7 @@ void resetGame(Engine& e) {
 const Subsystem& interactionSubsystem() {
   static const Subsystem s{"interaction",
                            {waitCommands(), trapCommands(), interactionSettingCommands(), buttonCommands(),
-                            selectionCommands(), rightClickCommands()},
+                            selectionCommands(), inputDialogCommands(), rightClickCommands()},
                            resetCycle, resetGame};
   return s;
 }

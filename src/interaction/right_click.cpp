@@ -7,6 +7,7 @@
 #include "interaction/event_pump.h"
 #include "interaction/interaction_settings.h"
 #include "interaction/system_menu.h"
+#include "shell/menu_bar.h"
 
 namespace tesmark {
 namespace {
@@ -25,7 +26,7 @@ void systemcallCommand(Engine& e) {
   }
   e.platform.input().discardMessages({platform::kMsgLButtonUp});
   if (word == "automode") {
-    e.input.autoMode = true;  // as the menu's auto-mode item sets it
+    e.platform.input().postMessage(platform::Message{platform::kMsgCommand, kCommandAutoMode});
   } else {
     systemMenu(e, action ? static_cast<int>(*action) : kRightClick);
   }

@@ -8,13 +8,15 @@
 #include "audio/audio_state.h"
 #include "audio/sound.h"
 #include "engine/engine.h"
+#include "graphics/image_loader.h"
 #include "interaction/event_pump.h"
 #include "persist/game_data.h"
 #include "persist/persist_settings.h"
 #include "persist/read_marks_file.h"
 #include "persist/saves.h"
 #include "persist/serializer.h"
-#include "shell/window_proc.h"
+#include "shell/menu_bar.h"
+#include "shell/menu_settings.h"
 
 namespace tesmark {
 namespace {
@@ -150,14 +152,23 @@ void loadEnvironment(Engine& e) {
   e.audio->seAttenuation = std::clamp<int32_t>(env.soundEffectAttenuation, 0, 100);
   setMusicAttenuation(e, std::clamp<int32_t>(env.musicAttenuation, 0, 100));
   if (!env.font.empty()) e.text.requestedFace = env.font;
-  // The player's choices come back as the menu would make them. The menu bar has only the
-  // display items so far; the others are set as their menu items set them.
-  if (env.waveOutputOn == 0) sound.waveOutputOn = false;
-  if (env.cdUseOn == 0) sound.cd.useOn = false;
-  if (env.fullScreen) e.platform.input().postMessage(platform::Message{platform::kMsgCommand, kCommandFullScreen});
-  e.text.kidokuMode = env.readSkip != 0;
-  e.text.onePageAtATime = env.pageDisplay != 0;
-  if (env.menuSpeed >= 0 && env.menuSpeed <= 2) e.text.menuSpeed = env.menuSpeed;
+  // The player's choices come back as the menu commands that made them.
+  std::vector<int> commands;
+  if (env.fullScreen) commands.push_back(kCommandFullScreen);
+  if (env.waveOutputOn == 0) commands.push_back(kCommandWaveOff);
+  if (env.cdUseOn == 0) commands.push_back(kCommandCdOff);
+  if (env.readSkip == 0) commands.push_back(kCommandReadSkipOff);
+  if (env.pageDisplay) commands.push_back(kCommandOnePage);
+  static constexpr int kSpeeds[] = {kCommandTextSlow, kCommandTextNormal, kCommandTextFast};
+  if (env.menuSpeed >= 0 && env.menuSpeed <= 2) commands.push_back(kSpeeds[env.menuSpeed]);
+  if (env.font == kDefaultFaceSjis) {
+    commands.push_back(kCommandDefaultFont);
+  } else {
+    const std::vector<std::string>& fonts = e.menuBar->fonts;
+    const auto it = std::find(fonts.begin(), fonts.end(), env.font);
+    if (it != fonts.end()) commands.push_back(static_cast<int>(it - fonts.begin()));
+  }
+  for (int id : commands) e.platform.input().postMessage(platform::Message{platform::kMsgCommand, id});
   for (int i = 0; i < kPumpsAfterEnvironment; ++i) pumpOneMessage(e);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/audio_log.h"
+#include "platform/ffmpeg_video.h"
 #include "platform/headless/events_file.h"
 #include "platform/headless/virtual_mixer.h"
 #include "platform/platform.h"
@@ -101,15 +102,19 @@ class HeadlessPlatform : public Platform,
   // standard error as "title\ntext\n".
   Answer messageBox(const std::string& titleUtf8, const std::string& textUtf8,
                     MessageBoxKind kind, MessageBoxIcon icon) override;
-  // The next `answer` whose time has come: `cancel` cancels, `ok` keeps the default text, any
-  // other answer is the text typed. No answer: the default text.
-  std::optional<std::string> inputText(const std::string& promptUtf8,
-                                       const std::string& defaultTextUtf8) override;
+  // Each try takes the next `answer` whose time has come: `cancel` presses Esc, `ok` keeps the
+  // default text, any other answer is the text typed; no answer at the first try: the default
+  // text. A refusal is printed to standard error like a box; with no answer due, the clock
+  // runs on to the next event until an answer comes (or the limit).
+  std::optional<std::string> inputText(const InputDialog& dialog) override;
+  void volumeDialog(VolumeLevels levels, const std::function<void(const VolumeLevels&)>& changed) override;
+  std::optional<int> chooseFromList(const ListDialog& dialog) override;
   void setMenuBar(const std::vector<MenuItem>& items) override { menuBar_ = items; }
   void checkMenuItem(int id, bool checked) override;
 
   // No desktop: the request is recorded (desktopRequests) and nothing is opened.
   bool openWithDesktop(const std::string& target) override;
+  bool desktopHandlerRunning() override { return false; }
   bool startProcess(const std::string& commandLine, bool maximised) override;
   bool childRunning() override;
   void* loadModule(const std::string& path) override;
@@ -118,6 +123,8 @@ class HeadlessPlatform : public Platform,
   std::string registryFile() override;
 
   Audio& audio() override { return mixer_; }
+  // Decoded with FFmpeg as in a window; a video lasts its length on the virtual clock.
+  Video& video() override { return videoPlayer_; }
 
   const CursorImage& cursor() const { return cursor_; }
   const std::string& caption() const { return caption_; }
@@ -166,6 +173,7 @@ class HeadlessPlatform : public Platform,
   std::vector<std::string> desktopRequests_;
   AudioLog audioLog_;
   VirtualMixer mixer_;
+  FfmpegVideo videoPlayer_{mixer_};
   std::vector<MenuItem> menuBar_;
 };
 
