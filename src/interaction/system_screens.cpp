@@ -380,7 +380,10 @@ int slotScreen(Engine& e, bool save, std::string& label) {
 int menuChoice(Engine& e) {
   const RightClickSettings& r = *e.rightClick;
   const int w = e.screenWidth, h = e.screenHeight;
+  // With `mode_saya` sprites 0 to 9, the bars and the numbers stay out of the menu's backdrop.
+  e.scene.rightMenuOpen = true;
   tintedBackdrop(e);
+  e.scene.rightMenuOpen = false;
   playVoice(e, kOpen);
 
   const int n = static_cast<int>(r.items.size());
