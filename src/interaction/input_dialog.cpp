@@ -135,12 +135,4 @@ int32_t askNumber(Engine& e) {
   return static_cast<int32_t>(std::atoi(s.answer.c_str()));
 }
 
-void saveLoadDialog(Engine& e, bool saving) {
-  platform::ListDialog d;
-  d.captionUtf8 = saving ? "セーブメニュー" : "ロードメニュー";
-  d.okLabelUtf8 = saving ? "セーブ" : "ロード";
-  d.dropDown = false;
-  e.platform.dialogs().chooseFromList(d);
-}
-
 }  // namespace tesmark

@@ -1,5 +1,4 @@
-// The text and number input dialog (`input`, `inputstr`, `inputnum`, the variable editor), and
-// the right-click menu's save/load dialog.
+// The text and number input dialog (`input`, `inputstr`, `inputnum`, the variable editor).
 #pragma once
 
 #include <cstdint>
@@ -25,9 +24,6 @@ void runInputDialog(Engine& e);
 // The number form with no default text, as the variable editor uses it: the answer converted
 // as atoi does.
 int32_t askNumber(Engine& e);
-// The right-click menu's save/load dialog (its actions 6 and 7): a list box under the caption
-// "セーブメニュー" or "ロードメニュー"; both of its buttons only close it.
-void saveLoadDialog(Engine& e, bool saving);
 // The refusal text for `answerSjis` under the state's checks (UTF-8), empty when it passes.
 std::string inputRefusal(const InputDialogState& s, const std::string& answerSjis);
 

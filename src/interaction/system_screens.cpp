@@ -262,11 +262,6 @@ enum class Backdrop { WindowWithoutText, MenuTint };
 
 int askYesNo(Engine& e, std::string_view questionSjis, Backdrop backdrop);
 
-void performDialog(Engine& e, bool save) {
-  e.platform.dialogs().messageBox(save ? "セーブメニュー" : "ロードメニュー", save ? "セーブ" : "ロード",
-                                  platform::MessageBoxKind::OkCancel, platform::MessageBoxIcon::None);
-}
-
 }  // namespace
 
 int yesNoBox(Engine& e, std::string_view questionSjis) { return askYesNo(e, questionSjis, Backdrop::WindowWithoutText); }
@@ -333,6 +328,31 @@ std::string slotLabel(Engine& e, int k, int slots, bool& exists) {
     label += fullWidthDigits(stamp) + platform::utf8ToSjis("分");
   }
   return label;
+}
+
+bool saveLoadDialog(Engine& e, bool saving) {
+  const int slots = std::clamp(e.saves->savenumber, 0, 99);
+  const std::string dashes = platform::utf8ToSjis("－－－－－－－－－－－－");
+  platform::ListDialog d;
+  d.captionUtf8 = saving ? "セーブメニュー" : "ロードメニュー";
+  d.okLabelUtf8 = saving ? "セーブ" : "ロード";
+  d.dropDown = false;
+  std::vector<bool> exists;
+  for (int k = 1; k <= slots; ++k) {
+    bool found = false;
+    const std::string label = slotLabel(e, k, slots, found);
+    d.itemsUtf8.push_back(platform::sjisToUtf8(found ? label : label + dashes));
+    exists.push_back(found);
+  }
+  const std::optional<int> chosen = e.platform.dialogs().chooseFromList(d);
+  if (!chosen || *chosen < 0 || *chosen >= slots) return false;
+  const int slot = *chosen + 1;
+  if (saving) {
+    saveToSlot(e, slot);
+    return false;
+  }
+  if (!exists[static_cast<size_t>(*chosen)]) return false;  // nothing saved there: nothing to load
+  return loadSlot(e, slot);
 }
 
 int slotScreen(Engine& e, bool save, std::string& label) {
@@ -474,7 +494,10 @@ void runSystemAction(Engine& e, int action) {
         break;
       case SystemAction::SaveDialog:
       case SystemAction::LoadDialog:
-        performDialog(e, a == static_cast<int>(SystemAction::SaveDialog));
+        if (saveLoadDialog(e, a == static_cast<int>(SystemAction::SaveDialog))) {
+          e.run.gameLoaded = true;
+          putBack = false;  // the loaded game has its own (empty) page
+        }
         break;
       case SystemAction::ResetDialog:
         if (e.platform.dialogs().messageBox("タイトルに戻る", "タイトルに戻ります。よろしいですか？",

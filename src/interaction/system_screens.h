@@ -20,6 +20,12 @@ int slotScreen(Engine& e, bool save, std::string& label);
 // save file exists.
 std::string slotLabel(Engine& e, int k, int slots, bool& exists);
 
+// The save/load dialog (system actions 6 and 7): a list box of the slots labelled as the slot
+// screen labels them, under "セーブメニュー" or "ロードメニュー". The slot chosen with the OK
+// button is saved, or loaded when its save exists; cancel does nothing. True when a game was
+// loaded.
+bool saveLoadDialog(Engine& e, bool saving);
+
 // The menu form of the choice wait over the `rmenu` items: the chosen item's index, or -1.
 int menuChoice(Engine& e);
 

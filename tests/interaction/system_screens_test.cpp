@@ -145,6 +145,35 @@ TEST(SystemScreens, RmodeZeroSilencesTheRightClick) {
   EXPECT_EQ(r.num(1), 1) << "the click after the ignored right click ended the wait";
 }
 
+// The save/load dialog answered from the events file with a slot's index (0 is slot 1).
+TEST(SystemScreens, TheSaveLoadDialogSavesAndLoadsTheChosenSlot) {
+  struct Case {
+    const char* what;
+    const char* events;
+    bool saved3;
+    int marker;  // %1 at the end
+  };
+  // Saves through the dialog with %1 = 5, then asks the load dialog. A load goes back to the
+  // save dialog (the saved point), cancelled there, and the game sees %200 set and ends with
+  // %1 = 5.
+  const Case cases[] = {
+      {"saved into slot 3, loaded from it", "0 answer 2\n0 answer 2\n0 answer cancel\n", true, 5},
+      {"saved, the load cancelled", "0 answer 2\n0 answer cancel\n", true, 99},
+      {"saved, an empty slot chosen to load", "0 answer 2\n0 answer 3\n", true, 99},
+      {"the save cancelled", "0 answer cancel\n0 answer cancel\n", false, 99},
+  };
+  for (const Case& c : cases) {
+    GameFolder folder;
+    folder.write("0.txt", oneFileGame("mov %1,5\nsystemcall savedlg \"\",\nif %200==1 end\n"
+                                      "mov %200,1\nmov %1,6\nsystemcall loaddlg\nmov %1,99"));
+    RunResult r = runGameHeadless(folder, c.events);
+    ASSERT_EQ(r.status, 0) << c.what << ": " << r.errorReport;
+    EXPECT_EQ(fs::exists(folder.dir / "save3.dat"), c.saved3) << c.what;
+    EXPECT_FALSE(fs::exists(folder.dir / "save1.dat")) << c.what;
+    EXPECT_EQ(r.num(1), c.marker) << c.what;
+  }
+}
+
 TEST(SystemScreens, SystemcallWords) {
   RunResult r = runScriptHeadless("systemcall nonsense", "");
   EXPECT_EQ(r.status, 1);
