@@ -12,6 +12,7 @@
 #include "audio/audio_state.h"
 #include "shell/menu_bar.h"
 #include "shell/menu_settings.h"
+#include "shell/run_game.h"
 #include "support/script_runner.h"
 
 namespace tesmark::testing {
@@ -138,6 +139,35 @@ TEST(MenuCommands, EachCommandSetsItsSettingAndItsCheckMarks) {
     EXPECT_EQ(r.status, 0) << r.errorReport;
     c.check(r);
   }
+}
+
+// The player's settings chosen from the menu are written to envdata when the game ends, and
+// the next start comes back with them and their check marks, without any menu event.
+TEST(MenuCommands, SettingsChosenFromTheMenuComeBackAtTheNextStart) {
+  GameFolder folder;
+  folder.write("0.txt", "*define\nautomode\ngame\n*start\nwait 2000\nend\n");
+  ::testing::internal::CaptureStderr();
+  RunResult first = runGameHeadless(folder,
+                                    "600 menu 40002\n600 menu 40007\n600 menu 40016\n600 menu 40018\n"
+                                    "600 menu 40022\n600 menu 40024\n600 answer 10 20 30\n");
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(first.status, 0) << first.errorReport;
+  destroyEngine(*first.engine);  // what the program does as it ends: envdata written
+  ASSERT_TRUE(std::filesystem::exists(folder.dir / "envdata"));
+  RunResult second = runGameHeadless(folder, "");
+  ASSERT_EQ(second.status, 0) << second.errorReport;
+  const Engine& e = *second.engine;
+  EXPECT_TRUE(second.headless->fullScreen());
+  EXPECT_TRUE(e.text.onePageAtATime);
+  EXPECT_EQ(e.text.menuSpeed, 2);
+  EXPECT_FALSE(e.sound->waveOutputOn);
+  EXPECT_FALSE(e.sound->cd.useOn);
+  EXPECT_EQ(e.audio->voiceAttenuation, 10);
+  EXPECT_EQ(e.audio->seAttenuation, 20);
+  EXPECT_EQ(e.audio->mp3Attenuation, 30);
+  // Full screen / window, one page / default, slow / normal / fast, wave on / off, CD on / off.
+  EXPECT_EQ(marks(second, {40002, 40003, 40007, 40008, 40014, 40015, 40016, 40017, 40018, 40021, 40022}),
+            (std::vector<int>{1, 0, 1, 0, 0, 0, 1, 0, 1, 0, 1}));
 }
 
 TEST(MenuCommands, OnePageIsRefusedWhileAutoclickIsOn) {
