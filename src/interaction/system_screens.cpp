@@ -258,6 +258,9 @@ void tintedBackdrop(Engine& e) {
   presentArea(e, 0, 0, w, h);
 }
 
+// What follows the label of a slot with no save, on the slot screen and in the dialog.
+std::string emptySlotDashes() { return platform::utf8ToSjis("－－－－－－－－－－－－"); }
+
 enum class Backdrop { WindowWithoutText, MenuTint };
 
 int askYesNo(Engine& e, std::string_view questionSjis, Backdrop backdrop);
@@ -332,7 +335,7 @@ std::string slotLabel(Engine& e, int k, int slots, bool& exists) {
 
 bool saveLoadDialog(Engine& e, bool saving) {
   const int slots = std::clamp(e.saves->savenumber, 0, 99);
-  const std::string dashes = platform::utf8ToSjis("－－－－－－－－－－－－");
+  const std::string dashes = emptySlotDashes();
   platform::ListDialog d;
   d.captionUtf8 = saving ? "セーブメニュー" : "ロードメニュー";
   d.okLabelUtf8 = saving ? "セーブ" : "ロード";
@@ -367,7 +370,7 @@ int slotScreen(Engine& e, bool save, std::string& label) {
   drawTextLine(e, pixelsOf(screen), tx, ty, title, menuStyle(e, e.text.colour), r.pitchX);
   presentArea(e, 0, ty, w, ty + r.pitchY);
 
-  const std::string dashes = platform::utf8ToSjis("－－－－－－－－－－－－");
+  const std::string dashes = emptySlotDashes();
   std::vector<ScreenItem> items;
   std::vector<std::string> labels;
   std::vector<bool> exists;

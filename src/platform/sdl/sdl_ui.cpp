@@ -306,7 +306,7 @@ void Ui::drawDialog() {
           choices();
           ImGui::EndCombo();
         }
-      } else if (ImGui::BeginListBox("##items", ImVec2(240, 160))) {
+      } else if (ImGui::BeginListBox("##items", ImVec2(360, 240))) {  // wide enough for a slot label
         choices();
         ImGui::EndListBox();
       }
