@@ -252,22 +252,22 @@ void gameCommand(Engine& e) {
 }
 
 const CommandEntry kCommands[] = {
-    {"goto", gotoCommand},
-    {"gosub", gosubCommand},
-    {"return", returnCommand},
-    {"for", forCommand},
-    {"next", nextCommand},
-    {"break", breakCommand},
-    {"tablegoto", tablegotoCommand},
-    {"jumpf", jumpfCommand},
-    {"jumpb", jumpbCommand},
-    {"skip", skipCommand},
-    {"if", ifCommand},
-    {"notif", notifCommand},
-    {"end", endCommand},
-    {"reset", resetCommand},
-    {"definereset", defineresetCommand},
-    {"game", gameCommand, true},
+    {"goto", gotoCommand, false, "j"},
+    {"gosub", gosubCommand, false, "g"},
+    {"return", returnCommand, false, "."},
+    {"for", forCommand, false, ">"},
+    {"next", nextCommand, false, ""},
+    {"break", breakCommand, false, "j"},
+    {"tablegoto", tablegotoCommand, false, "-j*"},
+    {"jumpf", jumpfCommand, false, "."},
+    {"jumpb", jumpbCommand, false, "."},
+    {"skip", skipCommand, false, "-."},
+    {"if", ifCommand, false, "?"},
+    {"notif", notifCommand, false, "?"},
+    {"end", endCommand, false, "."},
+    {"reset", resetCommand, false, "."},
+    {"definereset", defineresetCommand, false, "."},
+    {"game", gameCommand, true, "."},
 };
 
 }  // namespace

@@ -325,9 +325,9 @@ void transmodeCommand(Engine& e) {
 }
 
 const CommandEntry kCommands[] = {
-    {"spi", spiCommand, true},
-    {"jpegmode", jpegmodeCommand, true},
-    {"transmode", transmodeCommand, true},
+    {"spi", spiCommand, true, "-"},
+    {"jpegmode", jpegmodeCommand, true, ""},
+    {"transmode", transmodeCommand, true, "-"},
 };
 
 }  // namespace

@@ -60,9 +60,9 @@ void killmenuCommand(Engine& e) {
 }
 
 const CommandEntry kCommands[] = {
-    {"resetmenu", resetmenuCommand, true},
-    {"insertmenu", insertmenuCommand, true},
-    {"killmenu", killmenuCommand, true},
+    {"resetmenu", resetmenuCommand, true, ""},
+    {"insertmenu", insertmenuCommand, true, "-*"},
+    {"killmenu", killmenuCommand, true, "-"},
 };
 
 // The menu bar is rebuilt in each initialisation cycle, and its define block customises it anew.
