@@ -11,6 +11,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/headless/virtual_mixer.h"
 #include "engine/engine.h"
 #include "graphics/bmp.h"
 #include "graphics/effects.h"
@@ -85,7 +86,9 @@ class BenchPlatform final : public platform::Platform,
   void unloadModule(void*) override { throw platform::NotImplemented("BenchPlatform::unloadModule"); }
   std::string registryFile() override { throw platform::NotImplemented("BenchPlatform::registryFile"); }
   uint32_t now = 0;
+  platform::Audio& audio() override { return mixer; }
   int presents = 0;
+  platform::VirtualMixer mixer{[this] { return uint64_t{now}; }, nullptr};
 };
 
 void fillNoise(Surface& s, uint32_t seed) {

@@ -12,7 +12,14 @@ using namespace tesmark;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DibPicture picture;
-  const BmpStatus status = readBmpMemory(picture, std::span<const uint8_t>(data, size));
+  BmpStatus status;
+  try {
+    status = readBmpMemory(picture, std::span<const uint8_t>(data, size));
+  } catch (const LimitExceeded&) {
+    // Refused before allocating: the picture limit's clear error.
+    if (!picture.empty()) __builtin_trap();
+    return 0;
+  }
   if (status != BmpStatus::Ok) {
     if (!picture.empty()) __builtin_trap();
     return 0;

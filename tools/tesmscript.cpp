@@ -8,9 +8,7 @@
 // The engine prefers 0.txt to either scrambled file, so a released game ships without it.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 
 #include "engine/script.h"
@@ -28,10 +26,8 @@ int usage() {
   return 2;
 }
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+// A numbered file bigger than this cannot fit the engine's buffer, whatever its line ends.
+constexpr size_t kRawScriptFileLimit = size_t{2} * kScriptBufferSize;
 
 int pack(const fs::path& dir, bool secure) {
   std::string script;
@@ -39,8 +35,13 @@ int pack(const fs::path& dir, bool secure) {
   for (int n = 0; n < kScriptFiles; ++n) {
     auto path = findGameFile(dir, std::to_string(n) + ".txt");
     if (!path) continue;
+    std::optional<std::string> text = platform::readFileWhole(*path, kRawScriptFileLimit);
+    if (!text) {
+      std::cerr << "tesmscript: cannot read " << *path << " (not a file, or too long for the engine)\n";
+      return 1;
+    }
     if (files++) script += '\n';
-    script += textModeBytes(readAll(*path));
+    script += textModeBytes(*text);
   }
   if (!files) {
     std::cerr << "tesmscript: no numbered script files (0.txt ...) in " << dir << "\n";
@@ -71,7 +72,12 @@ int unpack(const fs::path& dir, const fs::path& outDir) {
     std::cerr << "tesmscript: neither tesm_sec.dat nor tesmark.dat in " << dir << "\n";
     return 1;
   }
-  std::string script = readAll(*path);
+  std::optional<std::string> bytes = platform::readFileWhole(*path, kScriptBufferSize);
+  if (!bytes) {
+    std::cerr << "tesmscript: cannot read " << *path << " (not a file, or too long for the engine)\n";
+    return 1;
+  }
+  std::string script = std::move(*bytes);
   scrambleBytes(script, secure);
   fs::path out = outDir / "0.txt";
   if (fs::exists(out)) {

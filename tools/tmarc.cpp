@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/bmp_file.h"
+#include "platform/file_write.h"
 #include "platform/platform.h"
 #include "platform/shift_jis.h"
-#include "platform/file_write.h"
 #include "resources/archive.h"
 #include "resources/archive_writer.h"
 
@@ -43,10 +43,13 @@ int fail(const std::string& message) {
   return 1;
 }
 
+// An archive entry's sizes are 32-bit: no file to pack can be larger.
+constexpr size_t kEntryFileLimit = 0xFFFFFFFFu;
+
 std::optional<std::vector<uint8_t>> readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::optional<std::string> bytes = platform::readFileWhole(path, kEntryFileLimit);
+  if (!bytes) return std::nullopt;
+  return std::vector<uint8_t>(bytes->begin(), bytes->end());
 }
 
 std::string lowerExtension(const fs::path& path) {

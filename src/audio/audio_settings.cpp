@@ -1,6 +1,8 @@
 // The define block's sound settings and the audio subsystem's descriptor.
 #include "audio/audio_settings.h"
 
+#include "audio/sound.h"
+
 #include <algorithm>
 
 #include "engine/engine.h"
@@ -12,17 +14,17 @@
 namespace tesmark {
 namespace {
 
-// A volume 0..100 as an attenuation; volumes outside the scale are held at its ends.
-int attenuation(Engine& e) { return 100 - std::clamp(readNumber(e), 0, 100); }
-
 void modeWaveDemoCommand(Engine& e) { e.audio->modeWaveDemo = true; }
 void nodvCommand(Engine& e) { e.audio->nodv = true; }
-void dsoundCommand(Engine& e) { e.audio->dsound = true; }
+void dsoundCommand(Engine& e) {
+  e.audio->dsound = true;
+  openSoundDevice(e);
+}
 
-// Stored for the volume control, which applies them to the channels and the music.
-void defvoicevolCommand(Engine& e) { e.audio->voiceAttenuation = attenuation(e); }
-void defsevolCommand(Engine& e) { e.audio->seAttenuation = attenuation(e); }
-void defmp3volCommand(Engine& e) { e.audio->mp3Attenuation = attenuation(e); }
+// As `voicevol`, `sevol` and `mp3vol`: stored, applied at once, a volume outside 0..100 reported.
+void defvoicevolCommand(Engine& e) { volumeCommand(e, platform::VolumeClass::Voice); }
+void defsevolCommand(Engine& e) { volumeCommand(e, platform::VolumeClass::SoundEffect); }
+void defmp3volCommand(Engine& e) { volumeCommand(e, platform::VolumeClass::Music); }
 
 void soundpressplginCommand(Engine& e) {
   std::string setting = readString(e);
@@ -47,7 +49,11 @@ void resetAudioCycle(Engine& e) { e.audio->soundPressPlugins.clear(); }
 }  // namespace
 
 const Subsystem& audioSubsystem() {
-  static const Subsystem s{"audio", {kCommands}, resetAudioCycle};
+  static const Subsystem s{"audio",
+                           {kCommands, musicCommands(), channelCommands(), volumeCommands()},
+                           resetAudioCycle,
+                           nullptr,
+                           restoreCdVolumeAtExit};
   return s;
 }
 

@@ -12,7 +12,8 @@ struct AudioSettings {
   bool modeWaveDemo = false;  // `mode_wave_demo`: waves play in skip mode too
   bool nodv = false;          // `nodv`: a missing file of dwave, dwaveloop or a dv voice is ignored
   bool dsound = false;        // `dsound`: the sound device was asked for at once
-  // Attenuations, 0 = full volume, 100 = silence (`defvoicevol`, `defsevol`, `defmp3vol`).
+  // Attenuations, 0 = full volume, 100 = silence (`voicevol`, `sevol`, `mp3vol` and their
+  // `def` twins).
   int voiceAttenuation = 0;  // channel 0
   int seAttenuation = 0;     // channels 1..49
   int mp3Attenuation = 0;    // compressed music

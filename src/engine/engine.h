@@ -8,11 +8,13 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "engine/commands.h"
 #include "engine/labels.h"
+#include "engine/limits.h"
 #include "engine/script.h"
 #include "engine/variables.h"
 #include "graphics/effects.h"
@@ -28,7 +30,7 @@
 namespace tesmark {
 
 struct AudioSettings;
-struct SoundState;
+struct AudioState;
 struct ButtonSettings;
 struct SelectionSettings;
 struct RightClickSettings;
@@ -83,6 +85,16 @@ struct DefineSwitches {
 struct EngineOptions {
   std::filesystem::path gameDir = ".";
   bool verbose = false;
+  bool window = false;  // a real window (message boxes are seen), not headless
+  // The run stops with status 3 after this many statements (0: no limit); headless only.
+  uint64_t untilStatements = 0;
+  MemoryLimits limits;
+};
+
+// The files the engine could not write for the game (noteGameFileWrite, persist/saves.h).
+struct WriteFailures {
+  std::set<std::string> failing;  // UTF-8 names, until written again
+  bool shown = false;             // the message box of this run has been shown
 };
 
 struct Engine {
@@ -111,16 +123,18 @@ struct Engine {
   ResourceState resources;
   Traps traps;
   TextState text;
+  WriteFailures writeFailures;
+  uint64_t statementsRun = 0;  // for --until-statements
   // Settings that only their own subsystem's files read are held through pointers, so that a
   // change to one of them rebuilds those files and not every file that includes this header.
   std::unique_ptr<AudioSettings> audio;             // audio/audio_settings.h
+  std::unique_ptr<AudioState> sound;                // audio/audio_state.h: the players
   std::unique_ptr<ButtonSettings> buttons;          // interaction/interaction_settings.h
   std::unique_ptr<SelectionSettings> selection;     // interaction/interaction_settings.h
   std::unique_ptr<RightClickSettings> rightClick;   // interaction/interaction_settings.h
   std::unique_ptr<SaveSettings> saves;              // persist/persist_settings.h
   std::unique_ptr<GlobalDataSwitches> globalData;   // persist/persist_settings.h
   std::unique_ptr<MenuBarSettings> menuBar;         // shell/menu_settings.h
-  std::unique_ptr<SoundState> sound;                // audio/sound.h
   uint32_t timerBase = 0;  // the clock at the last `resettimer` (0 before the first)
 
   std::array<char, 256> wordBuffer{};  // readWord's result
@@ -141,6 +155,9 @@ struct Engine {
 // Starts the engine: engine initialisation, then initialisation cycles and run cycles. Returns
 // only by exception (ScriptError, or platform::RunStopped with the exit status).
 void engineMain(Engine& e);
+
+// Applies the text of config.txt (a line beginning "cdfadeoff" turns CD fading off).
+void applyConfigText(Engine& e, std::string_view text);
 
 // One initialisation cycle (settings reset, script load, labels, define block, ...).
 void runInitialisationCycle(Engine& e);

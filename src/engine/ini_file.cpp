@@ -1,7 +1,5 @@
 #include "engine/ini_file.h"
 
-#include <fstream>
-#include <iterator>
 
 namespace tesmark {
 namespace {
@@ -49,12 +47,6 @@ std::optional<std::string> findIniValue(std::string_view text, std::string_view 
     return std::string(value);
   }
   return std::nullopt;
-}
-
-std::optional<std::string> readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace tesmark

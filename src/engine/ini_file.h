@@ -11,7 +11,7 @@ namespace tesmark {
 std::optional<std::string> findIniValue(std::string_view text, std::string_view section,
                                         std::string_view key);
 
-// Reads a whole file; nullopt when it cannot be opened.
-std::optional<std::string> readWholeFile(const std::string& path);
+// The largest INI file read (`getini`, the registry file): far more than any settings file.
+inline constexpr size_t kIniFileLimit = size_t{4} << 20;
 
 }  // namespace tesmark

@@ -1,9 +1,10 @@
 // Engine start-up: the engine initialisation, the initialisation cycles that `definereset`
 // repeats, and the run cycles in between.
-#include <fstream>
+#include <algorithm>
 #include <string>
 
 #include "audio/audio_settings.h"
+#include "audio/audio_state.h"
 #include "audio/sound.h"
 #include "engine/version.h"
 #include "engine/engine.h"
@@ -13,39 +14,49 @@
 #include "interaction/traps.h"
 #include "persist/persist_settings.h"
 #include "persist/saves.h"
+#include "platform/file_write.h"
 #include "resources/game_files.h"
 #include "shell/menu_settings.h"
 
 namespace tesmark {
 namespace {
 
+// config.txt holds one switch; a file this big is no configuration and is ignored.
+constexpr size_t kConfigFileLimit = size_t{1} << 20;
+
 void readConfig(Engine& e) {
-  auto path = findGameFile(e.options.gameDir, "config.txt");
+  auto path = findGameFileToRead(e.options.gameDir, "config.txt");
   if (!path) return;
-  std::ifstream in(*path, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.size() > 255) line.resize(255);
-    if (line.compare(0, 9, "cdfadeoff") == 0) e.cdFadeOff = true;
-  }
+  if (auto text = platform::readFileWhole(*path, kConfigFileLimit)) applyConfigText(e, *text);
 }
 
 }  // namespace
+
+void applyConfigText(Engine& e, std::string_view text) {
+  // Text mode, line by line, at most 255 bytes a line: only a line's start matters.
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, std::min<size_t>(end, 255));
+    if (line.substr(0, 9) == "cdfadeoff") e.cdFadeOff = true;
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+}
 
 Engine::Engine(platform::Platform& p, EngineOptions o)
     : platform(p),
       options(std::move(o)),
       audio(std::make_unique<AudioSettings>()),
+      sound(std::make_unique<AudioState>()),
       buttons(std::make_unique<ButtonSettings>()),
       selection(std::make_unique<SelectionSettings>()),
       rightClick(std::make_unique<RightClickSettings>()),
       saves(std::make_unique<SaveSettings>()),
       globalData(std::make_unique<GlobalDataSwitches>()),
-      menuBar(std::make_unique<MenuBarSettings>()),
-      sound(std::make_unique<SoundState>()) {
+      menuBar(std::make_unique<MenuBarSettings>()) {
   registerAllCommands(commands);
   versionLines = {std::string("Tesmark Version ") + kVersion, "(C) Tesmark developers"};
   vars.resetLimits();
+  setPictureLimits(options.limits.picturePixels, options.limits.pictureBytes);
 }
 
 void createScreen(Engine& e) {
@@ -75,6 +86,8 @@ void runInitialisationCycle(Engine& e) {
 }
 
 void engineMain(Engine& e) {
+  // Files a writer killed half-way left beside the game's files.
+  platform::removeStaleWriteTemporaries(e.options.gameDir);
   readConfig(e);
   e.debugFlag = findGameFile(e.options.gameDir, "debug.314").has_value();
   for (;;) {

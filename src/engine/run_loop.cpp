@@ -1,4 +1,5 @@
 #include <cstring>
+#include <new>
 
 #include "engine/engine.h"
 #include "engine/subsystem.h"
@@ -9,6 +10,7 @@
 #include "interaction/traps.h"
 #include "text/message_window.h"
 #include "persist/saves.h"
+#include "platform/posix_services.h"
 #include "text/read_marks.h"
 
 namespace tesmark {
@@ -109,9 +111,34 @@ void runTextLine(Engine& e) {
   if (e.run.titleRequested) enterStartState(e);
 }
 
+// Before each statement: the statement budget of a headless run, and a termination signal
+// (SIGTERM, SIGINT, SIGHUP), which a script that never waits would otherwise not notice.
+void beginStatement(Engine& e) {
+  if (e.options.untilStatements != 0 && ++e.statementsRun > e.options.untilStatements) {
+    throw platform::RunStopped(3);
+  }
+  if (const int signal = platform::takeStopSignal()) throw platform::RunStopped(128 + signal);
+}
+
+void runStatements(Engine& e, bool defineMode);
+
 }  // namespace
 
 void runLoop(Engine& e, bool defineMode) {
+  // A ceiling met below the script engine, or memory running out, is reported at the statement
+  // that met it, in the engine's error form.
+  try {
+    runStatements(e, defineMode);
+  } catch (const LimitExceeded& limit) {
+    reportError(e, "エラー", limit.message);
+  } catch (const std::bad_alloc&) {
+    reportError(e, "エラー", "メモリが足りません。");
+  }
+}
+
+namespace {
+
+void runStatements(Engine& e, bool defineMode) {
   e.run.defineMode = defineMode;
   if (defineMode) {
     jumpToLabel(e, "define");
@@ -154,6 +181,7 @@ void runLoop(Engine& e, bool defineMode) {
       default:
         break;
     }
+    beginStatement(e);
     if (isWordStart(c)) {
       uint32_t hash;
       std::string_view word = readWord(e, hash);
@@ -167,6 +195,8 @@ void runLoop(Engine& e, bool defineMode) {
     runTextLine(e);
   }
 }
+
+}  // namespace
 
 void enterStartState(Engine& e) {
   stopAllSound(e, true);

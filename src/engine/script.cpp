@@ -1,14 +1,12 @@
 #include "engine/script.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "engine/engine.h"
 #include "engine/errors.h"
+#include "platform/file_write.h"
 #include "resources/game_files.h"
 
 namespace tesmark {
@@ -16,36 +14,39 @@ namespace {
 
 [[noreturn]] void tooLong(Engine& e) { reportError(e, "エラー", "シナリオが長すぎます。"); }
 
-// Reads a numbered script file in text mode; at most `room` bytes are stored.
-int readTextFile(const std::filesystem::path& path, uint8_t* out, int room) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return -1;
-  std::string text = textModeBytes(
-      std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+// A numbered file bigger than this cannot fit the buffer even if every line ends in CR LF.
+constexpr size_t kRawScriptFileLimit = size_t{2} * kScriptBufferSize;
+
+// Reads a numbered script file in text mode; at most `room` bytes are stored. -1 when the file
+// cannot be read (missing, a folder, a FIFO); a file too big for the buffer is reported unread.
+int readTextFile(Engine& e, const std::filesystem::path& path, uint8_t* out, int room) {
+  platform::ReadFailure why{};
+  std::optional<std::string> raw = platform::readFileWhole(path, kRawScriptFileLimit, &why);
+  if (!raw) {
+    if (why == platform::ReadFailure::TooLarge) tooLong(e);
+    return -1;
+  }
+  std::string text = textModeBytes(*raw);
   int n = static_cast<int>(std::min<size_t>(text.size(), static_cast<size_t>(room)));
   std::memcpy(out, text.data(), n);
   return n;
 }
 
-// Reads a scrambled script byte by byte, undoing the exclusive-or; stops at the buffer's end.
+// Reads a scrambled script, undoing the exclusive-or; a file that cannot fit the buffer (with
+// its added line feed and the terminating zero) is reported without being read whole.
 void readScrambled(Engine& e, const std::filesystem::path& path, const uint8_t* key, size_t keyLength) {
   ScriptState& s = e.script;
-  FILE* f = std::fopen(path.c_str(), "rb");
+  platform::ReadFailure why{};
+  std::optional<std::string> bytes = platform::readFileWhole(path, kScriptBufferSize, &why);
+  if (!bytes && why == platform::ReadFailure::TooLarge) tooLong(e);
   int total = 0;
-  if (f) {
-    int c;
-    size_t i = 0;
-    while ((c = std::fgetc(f)) != EOF) {
-      if (total >= kScriptBufferSize - 1) {
-        std::fclose(f);
-        tooLong(e);
-      }
-      s.buffer[total++] = static_cast<uint8_t>(c) ^ key[i++ % keyLength];
+  if (bytes) {
+    if (bytes->size() >= static_cast<size_t>(kScriptBufferSize - 1)) tooLong(e);
+    for (size_t i = 0; i < bytes->size(); ++i) {
+      s.buffer[total++] = static_cast<uint8_t>((*bytes)[i]) ^ key[i % keyLength];
     }
-    std::fclose(f);
   }
   s.buffer[total++] = '\n';
-  if (total >= kScriptBufferSize) tooLong(e);
   s.buffer[total] = 0;
   s.length = total;
 }
@@ -80,9 +81,10 @@ void loadScript(Engine& e) {
   s.fileEnd.fill(kMissingFileEnd);
   const auto& dir = e.options.gameDir;
 
-  const bool haveText0 = findGameFile(dir, "0.txt").has_value();
-  auto secure = haveText0 ? std::nullopt : findGameFile(dir, "tesm_sec.dat");
-  auto plain = haveText0 || secure ? std::nullopt : findGameFile(dir, "tesmark.dat");
+  // Only regular files count: a folder named like a script is as good as missing.
+  const bool haveText0 = findGameFileToRead(dir, "0.txt").has_value();
+  auto secure = haveText0 ? std::nullopt : findGameFileToRead(dir, "tesm_sec.dat");
+  auto plain = haveText0 || secure ? std::nullopt : findGameFileToRead(dir, "tesmark.dat");
   if (secure) {
     s.source = ScriptSource::SecureScrambled;
     readScrambled(e, *secure, kSecureScrambleKey.data(), kSecureScrambleKey.size());
@@ -94,8 +96,8 @@ void loadScript(Engine& e) {
     s.source = ScriptSource::Numbered;
     int total = 0;
     for (int n = 0; n < kScriptFiles; ++n) {
-      auto path = findGameFile(dir, std::to_string(n) + ".txt");
-      int got = path ? readTextFile(*path, s.buffer.get() + total, kScriptBufferSize - 1 - total) : -1;
+      auto path = findGameFileToRead(dir, std::to_string(n) + ".txt");
+      int got = path ? readTextFile(e, *path, s.buffer.get() + total, kScriptBufferSize - 1 - total) : -1;
       if (got < 0) continue;
       total += got;
       s.fileEnd[n] = total;

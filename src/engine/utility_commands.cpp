@@ -1,7 +1,6 @@
 // Date and time, registry and INI values, and the commands that reach outside the engine:
 // caption, message box, desktop open, program start, file creation and removal.
 #include <filesystem>
-#include <fstream>
 
 #include "audio/sound.h"
 #include "engine/version.h"
@@ -12,6 +11,7 @@
 #include "engine/readers.h"
 #include "interaction/event_pump.h"
 #include "interaction/wait_loop.h"
+#include "platform/file_write.h"
 #include "resources/game_files.h"
 
 namespace tesmark {
@@ -57,7 +57,7 @@ void getregCommand(Engine& e) {
   expectComma(e);
   std::string value = readString(e);
   e.vars.str[n].clear();
-  auto text = readWholeFile(e.platform.system().registryFile());
+  auto text = platform::readFileWhole(e.platform.system().registryFile(), kIniFileLimit);
   if (!text) return;
   auto found = findIniValue(*text, platform::sjisToUtf8(key), platform::sjisToUtf8(value));
   if (!found) return;
@@ -75,9 +75,9 @@ void getiniCommand(Engine& e) {
   expectComma(e);
   std::string key = readString(e);
   e.vars.str[n].clear();
-  auto path = findGameFile(e.options.gameDir, file);
+  auto path = gameFileToRead(e, file);
   if (!path) return;
-  auto text = readWholeFile(path->string());
+  auto text = platform::readFileWhole(*path, kIniFileLimit);
   if (!text) return;
   auto found = findIniValue(*text, section, key);
   if (!found) return;
@@ -126,17 +126,18 @@ void winexecCommand(Engine& e) {
   runWait(e, spec);
 }
 
+// An existing file is replaced by an empty one; a folder of that name stays.
 void filecreateCommand(Engine& e) {
   std::string name = readString(e);
-  std::ofstream out(gameWritePath(e.options.gameDir, name), std::ios::binary | std::ios::trunc);
+  platform::writeFileWhole(gameFileToWrite(e, name), std::string_view());
 }
 
 void fileremoveCommand(Engine& e) {
   std::string name = readString(e);
-  if (auto path = findGameFile(e.options.gameDir, name)) {
-    std::error_code ec;
-    std::filesystem::remove(*path, ec);
-  }
+  const std::filesystem::path path = gameFileToWrite(e, name);
+  std::error_code ec;
+  // Files only: a folder of that name is left alone.
+  if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) std::filesystem::remove(path, ec);
 }
 
 const CommandEntry kCommands[] = {

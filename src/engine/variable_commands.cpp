@@ -11,8 +11,6 @@
 namespace tesmark {
 namespace {
 
-constexpr int kMaxArrayElements = 1 << 24;  // 64 MB of elements: far beyond any game
-
 int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 int32_t wrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 int32_t wrapMul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
@@ -77,6 +75,10 @@ void addCommand(Engine& e) {
     int n = readStringVariableNumber(e);
     expectComma(e);
     std::string tail = readString(e);
+    const size_t limit = e.options.limits.stringBytes;
+    if (e.vars.str[n].size() + tail.size() > limit) {
+      reportError(e, "エラー", "文字変数が長すぎます（上限" + std::to_string(limit) + "バイト）。");
+    }
     e.vars.str[n] += tail;
   } else {
     reportError(e, "構文エラー", "addの第一引数は数字／文字変数です。");
@@ -194,6 +196,12 @@ void cmpCommand(Engine& e) {
   e.vars.num[n] = r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+// One array, or all arrays together, past the ceiling on array elements.
+[[noreturn]] void tooManyArrayElements(Engine& e) {
+  reportError(e, "エラー", "配列が大きすぎます（全配列で上限" + std::to_string(e.options.limits.arrayElements) +
+                               "要素）。");
+}
+
 void dimCommand(Engine& e) {
   if (peekArgument(e) != '?') reportError(e, "エラー", "Dim文の第一引数は~数字です。");
   ++e.script.position;
@@ -211,13 +219,16 @@ void dimCommand(Engine& e) {
     if (array.dimensions >= kMaxDimensions) reportError(e, "エラー", "配列の次元が20を超えています。");
     if (max < 0) reportError(e, "エラー", "配列変数指定が間違っています。");
     total *= static_cast<int64_t>(max) + 1;
-    if (total > kMaxArrayElements) reportError(e, "エラー", "配列が大きすぎます。");
+    if (static_cast<uint64_t>(total) > e.options.limits.arrayElements) tooManyArrayElements(e);
     array.max[array.dimensions++] = max;
   }
   if (e.vars.findArray(number)) reportError(e, "エラー", "配列変数の二重宣言です。");
   if (e.vars.arrays.size() >= static_cast<size_t>(kMaxArrays)) {
     reportError(e, "エラー", "配列変数が多すぎます。");
   }
+  uint64_t declared = static_cast<uint64_t>(total);
+  for (const ArrayRecord& other : e.vars.arrays) declared += static_cast<uint64_t>(other.total);
+  if (declared > e.options.limits.arrayElements) tooManyArrayElements(e);
   array.total = total;
   array.data.assign(static_cast<size_t>(total), 0);
   e.vars.arrays.push_back(std::move(array));

@@ -1,9 +1,10 @@
 #include "graphics/bmp.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <optional>
+
+#include "platform/file_write.h"
 
 namespace tesmark {
 namespace {
@@ -31,7 +32,6 @@ struct Layout {
   size_t tableEntries = 0;  // entries read into the table (at most colorCount)
   uint64_t pixelOffset = 0;
   size_t imageSize = 0;
-  uint64_t end() const { return pixelOffset + imageSize; }
 };
 
 std::optional<Layout> layoutOf(std::span<const uint8_t> bytes) {
@@ -66,6 +66,7 @@ std::optional<Layout> layoutOf(std::span<const uint8_t> bytes) {
   l.width = l.info.width;
   l.topDown = height < 0;
   l.height = static_cast<int>(l.topDown ? -height : height);
+  checkPictureSize(l.width, l.height);
   const size_t stride = bmpStride(l.width, bits);
   if (stride * l.height > kMaxPictureBytes) return std::nullopt;
   l.imageSize = stride * l.height;
@@ -76,7 +77,40 @@ std::optional<Layout> layoutOf(std::span<const uint8_t> bytes) {
   return l;
 }
 
+uint64_t onePictureLimit = MemoryLimits{}.picturePixels;
+uint64_t allPicturesLimit = MemoryLimits{}.pictureBytes;
+uint64_t bytesAlive = 0;
+
 }  // namespace
+
+void setPictureLimits(uint64_t onePicturePixels, uint64_t allPicturesBytes) {
+  onePictureLimit = onePicturePixels;
+  allPicturesLimit = allPicturesBytes;
+}
+
+uint64_t pictureBytesAlive() { return bytesAlive; }
+
+void checkPictureSize(int64_t width, int64_t height) {
+  if (width <= 0 || height <= 0) return;
+  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > onePictureLimit) {
+    throw LimitExceeded("画像が大きすぎます（" + std::to_string(width) + "×" + std::to_string(height) +
+                        "、上限" + std::to_string(onePictureLimit) + "画素）。");
+  }
+}
+
+PictureCharge::PictureCharge(uint64_t bytes) {
+  if (bytes > allPicturesLimit || bytesAlive > allPicturesLimit - bytes) {
+    throw LimitExceeded("画像のメモリが上限（" + std::to_string(allPicturesLimit >> 20) +
+                        " MiB）を超えます。");
+  }
+  bytes_ = bytes;
+  bytesAlive += bytes;
+}
+
+// A copy is a second picture in memory; it is counted, but not refused (it already fit once).
+PictureCharge::PictureCharge(const PictureCharge& other) : bytes_(other.bytes_) { bytesAlive += bytes_; }
+
+PictureCharge::~PictureCharge() { bytesAlive -= bytes_; }
 
 void DibPicture::createDib(int w, int h, int bitsPerPixel) {
   freeDib();
@@ -84,6 +118,8 @@ void DibPicture::createDib(int w, int h, int bitsPerPixel) {
       h > kMaxPictureSide || bmpStride(w, bitsPerPixel) * h > kMaxPictureBytes) {
     return;
   }
+  checkPictureSize(w, h);
+  charge = PictureCharge(bmpStride(w, bitsPerPixel) * h);
   width = w;
   height = h;
   stride = static_cast<int>(bmpStride(w, bitsPerPixel));
@@ -131,24 +167,10 @@ BmpStatus readBmpMemory(DibPicture& picture, std::span<const uint8_t> bytes) {
 
 BmpStatus readBmpFile(DibPicture& picture, const std::string& path) {
   picture.freeDib();
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return BmpStatus::Missing;
-  std::vector<uint8_t> bytes(kBmpHeadersSize);
-  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-  const std::optional<Layout> layout = layoutOf(bytes);
-  long fileSize = -1;
-  if (layout && std::fseek(f, 0, SEEK_END) == 0) fileSize = std::ftell(f);
-  if (layout && fileSize > static_cast<long>(kBmpHeadersSize) &&
-      std::fseek(f, kBmpHeadersSize, SEEK_SET) == 0) {
-    // Only what the headers say the picture needs, and never more than the file holds.
-    const uint64_t want = std::min<uint64_t>(layout->end(), static_cast<uint64_t>(fileSize));
-    bytes.resize(static_cast<size_t>(want));
-    const size_t got =
-        std::fread(bytes.data() + kBmpHeadersSize, 1, bytes.size() - kBmpHeadersSize, f);
-    bytes.resize(kBmpHeadersSize + got);
-  }
-  std::fclose(f);
-  return readBmpMemory(picture, bytes);
+  platform::ReadFailure why{};
+  const std::optional<std::string> bytes = platform::readFileWhole(path, kMaxPictureFileBytes, &why);
+  if (!bytes) return why == platform::ReadFailure::TooLarge ? BmpStatus::Invalid : BmpStatus::Missing;
+  return readBmpMemory(picture, std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
 }
 
 std::vector<uint8_t> encodeBmpFile(const DibPicture& picture) {

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/limits.h"
 #include "platform/bmp_file.h"
 
 namespace tesmark {
@@ -24,6 +26,34 @@ using platform::kBmpHeadersSize;
 // (a strip of 40 cells of 800 x 600 stays below both).
 constexpr int kMaxPictureSide = 32767;
 constexpr size_t kMaxPictureBytes = size_t{128} << 20;
+// The largest picture file read whole: the largest picture with its headers and colour table.
+constexpr size_t kMaxPictureFileBytes = kMaxPictureBytes + 64 * 1024;
+
+// Pixel memory of all pictures alive, charged by every DibPicture that holds pixels. The limits
+// are the process's (set from the engine's MemoryLimits); a picture past them is refused with
+// LimitExceeded before its pixels are allocated.
+void setPictureLimits(uint64_t onePicturePixels, uint64_t allPicturesBytes);
+uint64_t pictureBytesAlive();
+// Throws LimitExceeded when a picture of width x height pixels is beyond the one-picture limit.
+// Decoders call it with the size their headers claim, before they allocate anything.
+void checkPictureSize(int64_t width, int64_t height);
+
+// The share of the pixel memory one picture holds; released when the picture goes.
+class PictureCharge {
+ public:
+  PictureCharge() = default;
+  explicit PictureCharge(uint64_t bytes);  // throws LimitExceeded past the all-pictures limit
+  PictureCharge(const PictureCharge& other);
+  PictureCharge(PictureCharge&& other) noexcept : bytes_(other.bytes_) { other.bytes_ = 0; }
+  PictureCharge& operator=(PictureCharge other) noexcept {
+    std::swap(bytes_, other.bytes_);
+    return *this;
+  }
+  ~PictureCharge();
+
+ private:
+  uint64_t bytes_ = 0;
+};
 
 // Bytes per stored row: ((width x bits + 31) / 32) x 4.
 constexpr size_t bmpStride(int width, int bitsPerPixel) {
@@ -40,6 +70,7 @@ struct DibPicture {
   int stride = 0;
   int imageSize = 0;
   int colorCount = 0;  // 2 for 1 bit, 16 for 4 bits, 256 for 8 bits, 0 above
+  PictureCharge charge;
 
   bool empty() const { return bits.empty(); }
   int bitCount() const { return infoHeader.bitCount; }
@@ -53,7 +84,8 @@ struct DibPicture {
   const uint8_t* color(int i) const { return colors.data() + static_cast<size_t>(i) * 4; }
 
   // A blank (all zero) picture of the given size and depth (1, 4, 8, 16, 24 or 32 bits) with a
-  // zeroed colour table. Other depths, sizes below 1 or past the bounds leave it empty.
+  // zeroed colour table. Other depths, sizes below 1 or past the bounds leave it empty; a size
+  // past the picture limits throws LimitExceeded.
   void createDib(int w, int h, int bitsPerPixel);
   void freeDib();
 };
@@ -74,7 +106,7 @@ enum class BmpStatus {
 // depth's table fills the table and skips the rest, so the pixels are still found after it.
 BmpStatus readBmpMemory(DibPicture& picture, std::span<const uint8_t> bytes);
 
-// The same from a file; reads no more of the file than the picture needs.
+// The same from a file (a regular file of at most kMaxPictureFileBytes; Missing otherwise).
 BmpStatus readBmpFile(DibPicture& picture, const std::string& path);
 
 // The file image of a picture: uncompressed, bottom-up, image size field 0, colours important

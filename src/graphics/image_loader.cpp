@@ -6,11 +6,11 @@
 
 #include "engine/engine.h"
 #include "engine/errors.h"
-#include "engine/ini_file.h"
 #include "engine/readers.h"
 #include "graphics/text_draw.h"
 #include "graphics/image_tags.h"
 #include "graphics/jpeg.h"
+#include "platform/file_write.h"
 #include "resources/archive.h"
 #include "resources/game_files.h"
 #include "resources/plugins.h"
@@ -107,9 +107,9 @@ void decodeFile(LoadState& st, const fs::path& path) {
   Engine& e = st.e;
   const std::string ext = extensionOf(st.file);
   if (ext == "jpg" || ext == "jpeg") {
-    if (auto bytes = readWholeFile(path.string())) decodeJpegBytes(st.s, asBytes(*bytes));
+    if (auto bytes = platform::readFileWhole(path, kMaxPictureFileBytes)) decodeJpegBytes(st.s, asBytes(*bytes));
   } else if (ext == "spb") {
-    if (auto bytes = readWholeFile(path.string())) {
+    if (auto bytes = platform::readFileWhole(path, kMaxPictureFileBytes)) {
       if (auto picture = decodeBitmapDelta(asBytes(*bytes))) adopt(st.s, *picture);
     }
   } else if (ext == "bmp") {
@@ -138,7 +138,7 @@ void bmpFromArchive(LoadState& st, const ArchiveEntry& entry) {
 
 void findAndDecode(LoadState& st) {
   Engine& e = st.e;
-  if (auto path = findGameFile(e.options.gameDir, st.file)) {
+  if (auto path = gameFileToRead(e, st.file)) {
     decodeFile(st, *path);
     return;
   }

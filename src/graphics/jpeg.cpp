@@ -20,6 +20,22 @@ struct ErrorManager {
 
 void onMessage(j_common_ptr) {}  // warnings (a stream cut short) are not shown
 
+// A real picture has a handful of scans (a progressive one about ten); a stream that repeats
+// scans only burns processor time, each scan a pass over the whole picture.
+constexpr int kMaxScans = 100;
+
+struct ScanGuard {
+  jpeg_progress_mgr base;
+  ErrorManager* errors;
+};
+
+void onProgress(j_common_ptr cinfo) {
+  const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number > kMaxScans) {
+    std::longjmp(reinterpret_cast<ScanGuard*>(cinfo->progress)->errors->jump, 1);
+  }
+}
+
 }  // namespace
 
 bool decodeJpeg(std::span<const uint8_t> bytes, DibPicture& picture) {
@@ -28,15 +44,20 @@ bool decodeJpeg(std::span<const uint8_t> bytes, DibPicture& picture) {
   // Everything that lives across the jump is set up before it, so the jump skips no destructor.
   jpeg_decompress_struct cinfo{};
   ErrorManager errors{};
+  ScanGuard scans{};
   cinfo.err = jpeg_std_error(&errors.base);
   errors.base.error_exit = onError;
   errors.base.output_message = onMessage;
+  scans.base.progress_monitor = onProgress;
+  scans.errors = &errors;
+
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&cinfo);
     picture.freeDib();
     return false;
   }
   jpeg_create_decompress(&cinfo);
+  cinfo.progress = &scans.base;
   jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&cinfo, TRUE);
   cinfo.out_color_space = JCS_EXT_BGR;
@@ -46,7 +67,13 @@ bool decodeJpeg(std::span<const uint8_t> bytes, DibPicture& picture) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
-  picture.createDib(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height), 24);
+  try {
+    // Refuses a picture past the limits (LimitExceeded) before any pixel is allocated.
+    picture.createDib(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height), 24);
+  } catch (...) {
+    jpeg_destroy_decompress(&cinfo);
+    throw;
+  }
   if (picture.empty()) {
     jpeg_destroy_decompress(&cinfo);
     return false;

@@ -1,9 +1,9 @@
 #include "persist/read_marks_file.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "engine/engine.h"
+#include "persist/saves.h"
 #include "platform/file_write.h"
 #include "resources/game_files.h"
 
@@ -18,17 +18,22 @@ void loadReadMarks(Engine& e) {
   TextState& t = e.text;
   t.readMarks.assign(static_cast<size_t>(std::max(e.script.length, 0)) / 8, 0);
   t.readMarksExist = true;
-  std::optional<std::filesystem::path> path = findGameFile(e.options.gameDir, kReadMarksFile);
+  std::optional<std::filesystem::path> path = findGameFileToRead(e.options.gameDir, kReadMarksFile);
   if (!path) return;
-  std::ifstream in(*path, std::ios::binary);
-  in.read(reinterpret_cast<char*>(t.readMarks.data()), static_cast<std::streamsize>(t.readMarks.size()));
+  // The bitmap of the longest script; a bigger file is none of ours and is left unread.
+  if (auto bytes = platform::readFileWhole(*path, kScriptBufferSize / 8 + 1)) applyReadMarkBytes(e, *bytes);
 }
 
-void writeReadMarks(const Engine& e) {
+void applyReadMarkBytes(Engine& e, std::string_view bytes) {
+  std::vector<uint8_t>& marks = e.text.readMarks;
+  std::copy_n(bytes.begin(), std::min(bytes.size(), marks.size()), marks.begin());
+}
+
+void writeReadMarks(Engine& e) {
   const TextState& t = e.text;
   if (!t.readMarksExist) return;
-  platform::writeFileWhole(gameWritePath(e.options.gameDir, kReadMarksFile),
-                           std::span<const uint8_t>(t.readMarks));
+  std::optional<std::filesystem::path> path = gameWritePath(e.options.gameDir, kReadMarksFile);
+  noteGameFileWrite(e, kReadMarksFile, path && platform::writeFileWhole(*path, std::span<const uint8_t>(t.readMarks)));
 }
 
 }  // namespace tesmark

@@ -1,6 +1,8 @@
 // Save games and global data as the script engine reaches them.
 #pragma once
 
+#include <string_view>
+
 namespace tesmark {
 
 struct Engine;
@@ -15,5 +17,10 @@ bool loadGlobalVariables(Engine& e);
 void loadLogs(Engine& e);
 // At the end of the process: the global data files.
 void writeGlobalData(Engine& e);
+
+// Every file the engine writes for the game (read marks, global data, saves) reports how the
+// write went here. A failure is said on standard error (once for a file until it is written
+// again) and, in a window, once a run in a message box; the game goes on.
+void noteGameFileWrite(Engine& e, std::string_view fileNameUtf8, bool written);
 
 }  // namespace tesmark

@@ -18,6 +18,7 @@ enum MessageId : uint32_t {
   kMsgChar = 0x0102,
   kMsgSysKeyUp = 0x0105,
   kMsgCommand = 0x0111,
+  kMsgMciNotify = 0x03B9,  // a CD track played to its end (wParam 1: successfully)
   kMsgTimer = 0x0113,
   kMsgMouseMove = 0x0200,
   kMsgLButtonDown = 0x0201,

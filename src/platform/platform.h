@@ -8,7 +8,8 @@
 //   dialogs()  platform/dialogs.h  message boxes, input dialogs, the menu bar
 //   system()   platform/system.h   desktop, started programs, plug-in modules, settings store
 //   glyphs()   platform/glyphs.h   Shift-JIS glyph rendering and the installed faces
-// and, below, the audio and video calls. Two backends implement it: `sdl` (a real window) and
+//   audio()    platform/audio.h    the four sound streams, 50 channels, volumes, fades
+// and, below, the video calls. Two backends implement it: `sdl` (a real window) and
 // `headless` (a virtual clock driven by an events file). Engine code never includes an
 // operating-system or SDL header; it talks to these interfaces only.
 //
@@ -20,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/glyphs.h"
@@ -48,28 +50,8 @@ class Platform {
   // Both backends share the FreeType and fontconfig renderer (platform/fonts.h).
   virtual Glyphs& glyphs() { return sharedGlyphs(); }
 
-  // ---- Audio and video (to move behind audio() and video()) ----
-  // Volumes are attenuations: 0 = full volume, 100 = silence. Failures are silent (false).
-  // Music: MIDI or compressed music, one stream at a time.
-  virtual bool musicPlay(const std::string& path, bool loop) { (void)path; (void)loop; return false; }
-  virtual void musicStop() {}
-  virtual bool musicPlaying() { return false; }
-  virtual void setMusicVolume(int attenuation) { (void)attenuation; }
-  // The wave player (voices and `wave`).
-  virtual bool wavePlay(const std::string& path, bool loop) { (void)path; (void)loop; return false; }
-  virtual void waveStop() {}
-  virtual bool wavePlaying() { return false; }
-  // 50 mixed sound channels; each signals its end (channelPlaying turns false).
-  static constexpr int kChannels = 50;
-  virtual bool channelPlay(int channel, const std::string& path, bool loop) {
-    (void)channel; (void)path; (void)loop; return false;
-  }
-  virtual void channelStop(int channel) { (void)channel; }
-  virtual bool channelPlaying(int channel) { (void)channel; return false; }
-  virtual void setChannelVolume(int channel, int attenuation) { (void)channel; (void)attenuation; }
-  // CD audio tracks.
-  virtual bool cdPlay(int track) { (void)track; return false; }
-  virtual void cdStop() {}
+  // The sound device: MIDI, the wave player, compressed music, CD tracks, 50 channels.
+  virtual Audio& audio() = 0;
   // Plays a video over the window until it ends (or a click when `clickStops`).
   virtual bool playVideo(const std::string& path, bool clickStops) { (void)path; (void)clickStops; return false; }
 

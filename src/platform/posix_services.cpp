@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/platform.h"
@@ -28,6 +29,8 @@ static_assert(std::atomic<bool>::is_always_lock_free, "signal handlers need lock
 std::atomic<bool> releasePending{false};  // SIGUSR1 arrived
 std::atomic<bool> quitPending{false};     // SIGUSR2 arrived
 std::atomic<bool> signalsInstalled{false};
+std::atomic<int> stopSignal{0};           // SIGTERM, SIGINT or SIGHUP arrived
+std::atomic<bool> stopSignalsInstalled{false};
 // The self-pipe: the handler writes a byte so that a blocking wait wakes up. The flags above are
 // what counts; a byte is only a wake-up.
 int wakePipe[2] = {-1, -1};
@@ -35,13 +38,30 @@ int wakePipe[2] = {-1, -1};
 std::vector<pid_t> startedPrograms;  // from startCommandLine, until they are reaped
 std::vector<pid_t> desktopHelpers;   // xdg-open processes, reaped as they end
 
-void onExecSignal(int signalNumber) {
-  const int savedErrno = errno;
-  (signalNumber == SIGUSR1 ? releasePending : quitPending).store(true);
+void wakeUp() {
   const char byte = 1;
   // A full pipe already holds a pending wake-up, so a failed write loses nothing.
   [[maybe_unused]] const ssize_t written = write(wakePipe[1], &byte, 1);
+}
+
+void onExecSignal(int signalNumber) {
+  const int savedErrno = errno;
+  (signalNumber == SIGUSR1 ? releasePending : quitPending).store(true);
+  wakeUp();
   errno = savedErrno;
+}
+
+void onStopSignal(int signalNumber) {
+  const int savedErrno = errno;
+  stopSignal.store(signalNumber);
+  wakeUp();
+  errno = savedErrno;
+}
+
+void openWakePipe() {
+  static std::atomic<bool> opened{false};
+  if (opened.exchange(true)) return;
+  if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
 }
 
 // Reaps every process of `pids` that has ended and forgets it.
@@ -69,18 +89,32 @@ bool spawn(const char* program, std::vector<std::string> args, bool searchPath,
   return true;
 }
 
+// Points `signals` at `handler`, with the wake-up pipe ready for it.
+void installHandler(void (*handler)(int), std::initializer_list<int> signals) {
+  openWakePipe();
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signalNumber : signals) sigaction(signalNumber, &action, nullptr);
+}
+
 }  // namespace
 
 void installExecSignals() {
   if (signalsInstalled.exchange(true)) return;
-  if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
-  struct sigaction action {};
-  action.sa_handler = onExecSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGUSR1, &action, nullptr);
-  sigaction(SIGUSR2, &action, nullptr);
+  installHandler(onExecSignal, {SIGUSR1, SIGUSR2});
   setenv("TESMARK_PID", std::to_string(getpid()).c_str(), 1);
+}
+
+void installStopSignals() {
+  if (stopSignalsInstalled.exchange(true)) return;
+  installHandler(onStopSignal, {SIGTERM, SIGINT, SIGHUP});
+}
+
+int takeStopSignal() {
+  if (stopSignal.load(std::memory_order_relaxed) == 0) return 0;
+  return stopSignal.exchange(0);
 }
 
 static void drainWakePipe() {

@@ -17,6 +17,13 @@ int execSignalFd();
 // takeExecSignalMessage).
 void waitForExecSignal(uint32_t ms);
 
+// Installs SIGTERM, SIGINT and SIGHUP handlers that only note the signal and wake a blocking
+// wait (through the same pipe as above); the engine ends in order when it takes the signal.
+void installStopSignals();
+// Returns and clears the number of a stop signal received since the last call (0 if none).
+// Costs one atomic load when there is none, so it can run before every statement.
+int takeStopSignal();
+
 // Opens a file, folder or address with the desktop's default handler (xdg-open). No wait.
 bool openWithDesktopHandler(const std::string& target);
 // Starts a command line through /bin/sh without waiting.

@@ -186,6 +186,8 @@ ArchiveDirectory parseArchiveDirectory(std::span<const uint8_t> file, ArchiveFor
 }
 
 std::optional<ArchiveDirectory> readArchiveDirectory(const fs::path& file, ArchiveFormat format) {
+  // A FIFO would block the open and a folder throw from the read: only regular files.
+  if (!platform::isRegularFile(file)) return std::nullopt;
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   auto src = std::make_unique<FileSource>(in);
@@ -223,7 +225,7 @@ std::optional<ArchiveEntry> archiveLookup(ArchiveSet& set, const fs::path& gameD
   if (!set.tmaLoaded || set.tmaFolder != folder) {
     set.tma = {};
     for (int i = 0; i < kTmaArchiveCount; ++i) {
-      std::optional<fs::path> file = findGameFile(gameDir, tmaArchivePath(folder, i));
+      std::optional<fs::path> file = findGameFileToRead(gameDir, tmaArchivePath(folder, i));
       if (!file) break;
       std::optional<ArchiveDirectory> dir = readArchiveDirectory(*file, ArchiveFormat::Tma);
       if (!dir) break;
@@ -291,7 +293,7 @@ std::optional<ArchiveEntry> plainArchiveLookup(ArchiveSet& set, const fs::path& 
   auto cached = set.plain.find(key);
   if (cached == set.plain.end()) {
     std::optional<ArchiveIndex> index;
-    if (std::optional<fs::path> file = findGameFile(gameDir, archiveName)) {
+    if (std::optional<fs::path> file = findGameFileToRead(gameDir, archiveName)) {
       index = loadIndex(*file, ArchiveFormat::Plain);
     }
     cached = set.plain.emplace(key, std::move(index)).first;

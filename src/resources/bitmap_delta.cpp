@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <istream>
 
+#include "graphics/bmp.h"
+
 namespace tesmark {
 namespace {
 
@@ -57,6 +59,7 @@ std::optional<Picture24> decodeBitmapDelta(std::span<const uint8_t> stream) {
   if (width == 0 || height == 0 || int64_t{width} * height > kMaxBitmapDeltaPixels) {
     return std::nullopt;
   }
+  checkPictureSize(width, height);
   Picture24 picture = Picture24::blank(width, height);
   for (int plane = 0; plane < 3; ++plane) {
     // Only the low 8 bits of the running value ever reach a pixel, so it may wrap.
@@ -112,6 +115,7 @@ std::optional<Picture24> decodeBitmapDelta(std::istream& in) {
   if (width == 0 || height == 0 || int64_t{width} * height > kMaxBitmapDeltaPixels) {
     return std::nullopt;
   }
+  checkPictureSize(width, height);
   // Read in blocks, so a short file claiming a large picture costs no more than it holds.
   const uint64_t wanted = bitmapDeltaMaxStreamBytes(width, height);
   while (got == 4 && in && bytes.size() < wanted) {

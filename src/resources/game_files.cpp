@@ -4,6 +4,9 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/engine.h"
+#include "engine/errors.h"
+#include "platform/file_write.h"
 #include "platform/platform.h"
 #include "platform/shift_jis.h"
 
@@ -71,25 +74,67 @@ std::optional<fs::path> matchComponent(const fs::path& dir, const std::string& c
   return std::nullopt;
 }
 
-bool isAbsolute(std::string_view name) { return !name.empty() && (name[0] == '/'); }
+// Whether `path`, with its links followed as far as it exists, lies in `gameDir`. A link inside
+// the game that points elsewhere does not take a name outside.
+bool resolvesInside(const fs::path& gameDir, const fs::path& path) {
+  std::error_code ec;
+  const fs::path root = fs::weakly_canonical(gameDir, ec);
+  if (ec) return false;
+  const fs::path target = fs::weakly_canonical(path, ec);
+  if (ec) return false;
+  auto r = root.begin(), t = target.begin();
+  for (; r != root.end(); ++r, ++t) {
+    if (r->empty()) continue;  // the empty last part of a root ending in '/'
+    if (t == target.end() || *r != *t) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
+bool nameStaysInGameFolder(std::string_view sjisName) {
+  if (!sjisName.empty() && (sjisName[0] == '/' || sjisName[0] == '\\')) return false;
+  // "C:..." names a drive; a game has none.
+  if (sjisName.size() >= 2 && sjisName[1] == ':' &&
+      ((sjisName[0] >= 'A' && sjisName[0] <= 'Z') || (sjisName[0] >= 'a' && sjisName[0] <= 'z'))) {
+    return false;
+  }
+  int depth = 0;
+  for (const std::string& part : splitName(sjisName)) {
+    if (part == "..") {
+      if (--depth < 0) return false;
+    } else if (part != ".") {
+      ++depth;
+    }
+  }
+  return true;
+}
+
 std::optional<fs::path> findGameFile(const fs::path& gameDir, std::string_view sjisName) {
+  if (!nameStaysInGameFolder(sjisName)) return std::nullopt;
   std::vector<std::string> parts = splitName(sjisName);
   if (parts.empty()) return std::nullopt;
-  fs::path current = isAbsolute(sjisName) ? fs::path("/") : gameDir;
+  fs::path current = gameDir;
   for (const std::string& part : parts) {
     auto next = matchComponent(current, part);
     if (!next) return std::nullopt;
     current = *next;
   }
+  if (!resolvesInside(gameDir, current)) return std::nullopt;
   return current;
 }
 
-fs::path gameWritePath(const fs::path& gameDir, std::string_view sjisName) {
+std::optional<fs::path> findGameFileToRead(const fs::path& gameDir, std::string_view sjisName) {
+  std::optional<fs::path> path = findGameFile(gameDir, sjisName);
+  if (path && !platform::isRegularFile(*path)) return std::nullopt;
+  return path;
+}
+
+std::optional<fs::path> gameWritePath(const fs::path& gameDir, std::string_view sjisName) {
+  if (!nameStaysInGameFolder(sjisName)) return std::nullopt;
   std::vector<std::string> parts = splitName(sjisName);
-  fs::path current = isAbsolute(sjisName) ? fs::path("/") : gameDir;
+  if (parts.empty()) return std::nullopt;
+  fs::path current = gameDir;
   bool matching = true;
   for (const std::string& part : parts) {
     if (matching) {
@@ -101,7 +146,27 @@ fs::path gameWritePath(const fs::path& gameDir, std::string_view sjisName) {
     }
     current /= hasHighBytes(part) ? platform::sjisToUtf8(part) : part;
   }
+  if (!resolvesInside(gameDir, current)) return std::nullopt;
   return current;
+}
+
+namespace {
+
+[[noreturn]] void reportOutside(Engine& e, std::string_view sjisName) {
+  reportError(e, "エラー", "ファイル名%sはゲームフォルダの外を指しています。", sjisName);
+}
+
+}  // namespace
+
+std::optional<fs::path> gameFileToRead(Engine& e, std::string_view sjisName) {
+  if (!nameStaysInGameFolder(sjisName)) reportOutside(e, sjisName);
+  return findGameFileToRead(e.options.gameDir, sjisName);
+}
+
+fs::path gameFileToWrite(Engine& e, std::string_view sjisName) {
+  std::optional<fs::path> path = gameWritePath(e.options.gameDir, sjisName);
+  if (!path) reportOutside(e, sjisName);
+  return *path;
 }
 
 }  // namespace tesmark

@@ -46,7 +46,7 @@ namespace {
 // Whichever file the plug-in is to open: the archive as found in the game folder, or the name
 // as the setting gave it.
 std::string pluginArchivePath(Engine& e, std::string_view archiveName) {
-  if (auto file = findGameFile(e.options.gameDir, archiveName)) return file->string();
+  if (auto file = findGameFileToRead(e.options.gameDir, archiveName)) return file->string();
   return std::string(archiveName);
 }
 
@@ -127,10 +127,10 @@ void ResourceFile::discard() {
   temporary_ = false;
 }
 
-std::optional<ResourceFile> openResource(Engine& e, std::string_view name) {
-  if (auto file = findGameFile(e.options.gameDir, name)) return ResourceFile(*file, false);
+std::optional<ResourceFile> openResource(Engine& e, std::string_view name, bool quiet) {
+  if (auto file = gameFileToRead(e, name)) return ResourceFile(*file, false);
   if (auto extracted = resolveResource(e, name)) return ResourceFile(*extracted, true);
-  if (e.switches.noLoadError) return std::nullopt;
+  if (quiet || e.switches.noLoadError) return std::nullopt;
   reportError(e, "ロードエラー", "ファイル%sを開けません。", name);
 }
 

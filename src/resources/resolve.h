@@ -85,9 +85,9 @@ class ResourceFile {
 };
 
 // The rule every user of a named resource applies: the game file, else the resolved temporary
-// file; found nowhere, nullopt with `noloaderror`, otherwise the report "ロードエラー",
-// "ファイル%sを開けません。".
-std::optional<ResourceFile> openResource(Engine& e, std::string_view name);
+// file; found nowhere, nullopt with `noloaderror` (or `quiet`), otherwise the report
+// "ロードエラー", "ファイル%sを開けません。".
+std::optional<ResourceFile> openResource(Engine& e, std::string_view name, bool quiet = false);
 
 // At exit: releases the plug-in modules and removes the temporary folder.
 void closeResources(Engine& e);

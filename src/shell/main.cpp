@@ -27,16 +27,19 @@ constexpr const char* kUsage =
     "  --headless         no window, no sound device: a virtual clock and an events file\n"
     "  --events FILE      (headless) input to deliver: lines 'AT_MS EVENT [ARGS]'\n"
     "  --until-ms N       (headless) stop when the virtual clock reaches N ms (600000)\n"
+    "  --until-statements N  (headless) stop when N statements have run (no limit)\n"
     "  --epoch SECONDS    (headless) the time of day at virtual 0, in seconds since\n"
     "                     1970-01-01 00:00 UTC (946684800: 2000-01-01 00:00:00)\n"
     "  --screenshot FILE  when the run ends, write the window picture as a 24-bit BMP\n"
     "  --dump-state FILE  when the run ends, write variables, clock and position as JSON\n"
+    "  --audio-log FILE   write what the engine plays, one JSON object a line\n"
     "  --verbose          print each text line the script shows on standard output\n"
     "  --version          print the version\n"
     "  --help             print this help\n"
     "\n"
     "Exit status: 0 the game ended, 1 a fatal error, 2 unusable command line or game folder,\n"
-    "3 (headless) the clock reached --until-ms.\n";
+    "3 (headless) the clock reached --until-ms or --until-statements statements ran,\n"
+    "128+n ended by signal n (SIGTERM, SIGINT, SIGHUP) after the orderly shutdown.\n";
 
 int usageError(const std::string& message) {
   std::cerr << "tesmark: " << message << "\n\n" << kUsage;
@@ -51,6 +54,7 @@ int main(int argc, char** argv) {
   tesmark::RunOutputs outputs;
   tesmark::EngineOptions engineOptions;
   std::string gameDir;
+  uint64_t untilStatements = 0;
   bool epochGiven = false;
 
   for (int i = 1; i < argc; ++i) {
@@ -70,8 +74,8 @@ int main(int argc, char** argv) {
       headless = true;
     } else if (arg == "--verbose") {
       engineOptions.verbose = true;
-    } else if (arg == "--events" || arg == "--until-ms" || arg == "--epoch" || arg == "--screenshot" ||
-               arg == "--dump-state") {
+    } else if (arg == "--events" || arg == "--until-ms" || arg == "--until-statements" || arg == "--epoch" ||
+               arg == "--screenshot" || arg == "--dump-state" || arg == "--audio-log") {
       const char* v = value(arg.c_str());
       if (!v) return usageError(arg + " needs a value");
       if (arg == "--events") {
@@ -81,6 +85,13 @@ int main(int argc, char** argv) {
         unsigned long long n = std::strtoull(v, &end, 10);
         if (!*v || *end || n > 0xFFFFFFFFull) return usageError("--until-ms needs a number of milliseconds");
         headlessOptions.untilMs = static_cast<uint32_t>(n);
+      } else if (arg == "--audio-log") {
+        headlessOptions.audioLogFile = std::filesystem::absolute(v).string();
+      } else if (arg == "--until-statements") {
+        char* end = nullptr;
+        unsigned long long n = std::strtoull(v, &end, 10);
+        if (!*v || *end || *v == '-' || n == 0) return usageError("--until-statements needs a number of statements");
+        untilStatements = n;
       } else if (arg == "--epoch") {
         // Years 1 to 9999, so every time of day the engine reads is a calendar date.
         constexpr long long kFirst = -62135596800LL, kLast = 253402300799LL;
@@ -136,8 +147,9 @@ int main(int argc, char** argv) {
         std::cerr << "tesmark: no display can be opened (" << reason << "); run with --headless\n";
         return 2;
       }
-      platform = tesmark::platform::createSdlPlatform();
+      platform = tesmark::platform::createSdlPlatform(headlessOptions.audioLogFile);
       outputs.showErrorBox = true;
+      engineOptions.window = true;
 #else
       std::cerr << "tesmark: this build has no window backend; run with --headless\n";
       return 2;
@@ -147,7 +159,9 @@ int main(int argc, char** argv) {
     std::cerr << "tesmark: " << error.what() << "\n";
     return 2;
   }
+  if (headless) engineOptions.untilStatements = untilStatements;
   tesmark::platform::installExecSignals();
+  tesmark::platform::installStopSignals();
   try {
     return tesmark::runGame(*platform, engineOptions, outputs);
   } catch (const tesmark::DuplicateCommandWord& error) {  // the engine itself is broken

@@ -3,36 +3,37 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <new>
 
 #include "audio/sound.h"
 #include "engine/errors.h"
 #include "engine/subsystem.h"
 #include "persist/saves.h"
 #include "platform/file_write.h"
+#include "platform/json_text.h"
 
 namespace tesmark {
 namespace {
 
-void appendJsonString(std::string& out, std::string_view utf8) {
-  out += '"';
-  for (unsigned char c : utf8) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
+// A fatal error with no statement to point at: the title and the message, exit status 1.
+int fatalOutsideScript(platform::Platform& platform, const RunOutputs& outputs, const std::exception& failure) {
+  const std::string title = "エラー";
+  std::string message;
+  if (const auto* limit = dynamic_cast<const LimitExceeded*>(&failure)) {
+    message = limit->message;
+  } else if (dynamic_cast<const std::bad_alloc*>(&failure)) {
+    message = "メモリが足りません。";
+  } else {
+    message = std::string("内部エラー: ") + failure.what();
+  }
+  std::cerr << title << "\n" << message << std::endl;
+  if (outputs.showErrorBox) {
+    try {
+      platform.dialogs().messageBox(title, message, platform::MessageBoxKind::Ok, platform::MessageBoxIcon::None);
+    } catch (const std::exception&) {
     }
   }
-  out += '"';
+  return 1;
 }
 
 }  // namespace
@@ -53,7 +54,7 @@ std::string dumpState(const Engine& e) {
     out += first ? "" : ", ";
     first = false;
     out += "\"" + std::to_string(i) + "\": ";
-    appendJsonString(out, platform::sjisToUtf8(e.vars.str[i]));
+    platform::appendJsonString(out, platform::sjisToUtf8(e.vars.str[i]));
   }
   ScriptLocation loc = scriptLocation(e, e.script.position);
   out += "}, \"clock_ms\": " + std::to_string(e.platform.clock().ticks());
@@ -89,12 +90,16 @@ int runGame(platform::Platform& platform, const EngineOptions& options, const Ru
     status = 1;
   } catch (const platform::RunStopped& stop) {
     status = stop.exitStatus;
-    // The clock limit interrupts the run as a kill would: nothing more is written.
+    // The clock or statement limit interrupts the run as a kill would: nothing more is written.
+    // A stop signal (status 128 + n) ends it as closing the window does.
     destroy = status != 3;
   } catch (const platform::NotImplemented& missing) {
     // A call the backend lacks ends the run as a fatal error, in order, rather than as an abort.
     std::cerr << "tesmark: " << missing.what() << std::endl;
     status = 1;
+  } catch (const std::exception& failure) {
+    // Memory or a ceiling running out outside any statement (start-up, the screen pictures).
+    status = fatalOutsideScript(platform, outputs, failure);
   }
   if (destroy) {
     try {
@@ -103,6 +108,8 @@ int runGame(platform::Platform& platform, const EngineOptions& options, const Ru
       std::cerr << platform::sjisToUtf8(error.title) << "\n" << platform::sjisToUtf8(error.report) << std::endl;
       status = 1;
     } catch (const platform::RunStopped&) {
+    } catch (const std::exception& failure) {
+      status = fatalOutsideScript(platform, outputs, failure);
     }
   }
   if (!outputs.screenshotFile.empty() && !platform.window().saveWindowPicture(outputs.screenshotFile)) {

@@ -111,6 +111,12 @@ void windowProc(Engine& e, const platform::Message& m) {
     case platform::kMsgClose:
       closeRequested(e);
       break;
+    case platform::kMsgTimer:
+      if (m.wParam == 1) soundTimerTick(e);
+      break;
+    case platform::kMsgMciNotify:
+      cdCompletionNotice(e, m.wParam == 1);
+      break;
     case platform::kMsgExecQuit:
       throw platform::RunStopped(0);
     default:

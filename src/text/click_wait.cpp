@@ -131,10 +131,10 @@ bool autoModeEnds(Engine& e, uint32_t start, WaitPass& p) {
   if (!e.input.autoMode) return false;
   const uint32_t now = p.now();
   const uint32_t deadline = autoDeadline(e, start);
-  if (e.platform.wavePlaying()) {
+  if (nonLoopingWavePlaying(e)) {
     p.wakeBy(now + kVoicePollMs);
   } else if (timeReached(now, deadline)) {
-    if (!e.platform.channelPlaying(0)) return true;
+    if (!voiceChannelPlaying(e)) return true;
     p.wakeBy(now + kVoicePollMs);
   } else {
     p.wakeBy(deadline);

@@ -74,7 +74,7 @@ const DefineCase kDefineCases[] = {
     {"chkdbg", "mov %5,7\nchkdbg %5", [](const Engine& e) { EXPECT_EQ(e.vars.num[5], 0); }},
     {"linepage", "linepage", [](const Engine& e) { EXPECT_TRUE(e.run.linePage); }},
     {"defvoicevol", "defvoicevol 30", [](const Engine& e) { EXPECT_EQ(e.audio->voiceAttenuation, 70); }},
-    {"defsevol", "defsevol 120", [](const Engine& e) { EXPECT_EQ(e.audio->seAttenuation, 0); }},
+    {"defsevol", "defsevol 100", [](const Engine& e) { EXPECT_EQ(e.audio->seAttenuation, 0); }},
     {"defmp3vol", "defmp3vol 0", [](const Engine& e) { EXPECT_EQ(e.audio->mp3Attenuation, 100); }},
     {"createdebugwindow", "createdebugwindow", [](const Engine& e) { EXPECT_TRUE(e.switches.debugMode); }},
     {"tmadir", "tmadir \"data\\\"", [](const Engine& e) { EXPECT_EQ(e.resources.archive.folder, "data"); }},

@@ -133,8 +133,10 @@ TEST(DefineBlock, ResetKeepsGlobalVariables) {
 }
 
 TEST(UnknownWords, VoicesFallThroughAndOthersFail) {
-  RunResult voice = runScript("voice3\ndv12\nmov %0,1");
+  // Voice words whose files are missing: quiet with noloaderror (otherwise a load error).
+  RunResult voice = runScript("voice3\ndv12\nmov %0,1", "noloaderror\n");
   EXPECT_EQ(voice.status, 0) << voice.errorReport;
+  EXPECT_EQ(voice.num(0), 1);
   RunResult other = runScript("hello");
   ASSERT_EQ(other.status, 1);
   EXPECT_EQ(other.errorMessage, "不正な命令\"hello\"です。");

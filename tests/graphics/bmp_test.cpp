@@ -10,6 +10,7 @@
 #include "graphics/bmp.h"
 #include "graphics/surface.h"
 #include "picture_helpers.h"
+#include "support/script_runner.h"
 
 namespace tesmark {
 namespace {
@@ -57,8 +58,11 @@ struct BmpBytes {
   }
 };
 
+// A folder of this test process: the machine's temporary folder is shared with other runs of
+// the suite, which would write the same names at the same time.
 std::string tempPath(const std::string& name) {
-  return (std::filesystem::path(::testing::TempDir()) / name).string();
+  static const testing::GameFolder folder;
+  return (folder.dir / name).string();
 }
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -232,6 +236,7 @@ TEST(BmpRead, RefusesBrokenHeadersWithoutAllocating) {
     int32_t width, height;
     uint16_t bits;
     std::optional<size_t> keep = std::nullopt;  // cut the input to this many bytes
+    bool pastPictureLimit = false;               // refused with the picture limit's error
   } cases[] = {
       {"empty input", 1, 1, 24, 0},
       {"a byte short of the headers", 1, 1, 24, 53},
@@ -246,8 +251,8 @@ TEST(BmpRead, RefusesBrokenHeadersWithoutAllocating) {
       {"height past the bound", 1, kMaxPictureSide + 1, 8},
       {"top-down height past the bound", 1, -kMaxPictureSide - 1, 8},
       {"most negative height", 1, INT32_MIN, 24},
-      {"too many bytes", 30000, 30000, 24},
-      {"too many bytes at 32 bits", 20000, 2000, 32},
+      {"too many bytes", 30000, 30000, 24, std::nullopt, true},
+      {"too many bytes at 32 bits", 20000, 2000, 32, std::nullopt, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -260,7 +265,13 @@ TEST(BmpRead, RefusesBrokenHeadersWithoutAllocating) {
     if (c.keep) bytes.resize(*c.keep);
     DibPicture p;
     p.createDib(2, 2, 24);
-    EXPECT_EQ(readBmpMemory(p, bytes), BmpStatus::Invalid);
+    const uint64_t alive = pictureBytesAlive();
+    if (c.pastPictureLimit) {
+      EXPECT_THROW(readBmpMemory(p, bytes), LimitExceeded);
+      EXPECT_EQ(pictureBytesAlive(), alive - 16);  // the old picture went, nothing new came
+    } else {
+      EXPECT_EQ(readBmpMemory(p, bytes), BmpStatus::Invalid);
+    }
     EXPECT_TRUE(p.empty());
     EXPECT_TRUE(p.colors.empty());
   }

@@ -1,5 +1,5 @@
-// The SDL backend's sound on SDL's dummy audio driver, which plays in real time into nothing:
-// channels and the wave player signal their end, music plays MIDI through the soundfont.
+// The SDL backend's sound on SDL's dummy audio driver, which plays in real time into nothing,
+// and on its disk driver, which writes the mixed samples to a file.
 #if TESMARK_HAVE_SDL
 
 #include "platform/sdl/sdl_audio.h"
@@ -9,16 +9,21 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "audio/wave_reader.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace tesmark::platform {
 namespace {
+
+constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 void put(std::string& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -31,8 +36,8 @@ std::string waveFile(int ms) {
   put(out, 36 + samples * 2, 4);
   out += "WAVEfmt ";
   put(out, 16, 4);
-  put(out, 1, 2);  // PCM
-  put(out, 1, 2);  // mono
+  put(out, 1, 2);
+  put(out, 1, 2);
   put(out, rate, 4);
   put(out, rate * 2, 4);
   put(out, 2, 2);
@@ -45,25 +50,33 @@ std::string waveFile(int ms) {
   return out;
 }
 
-// A standard MIDI file with one half-second note.
-std::string midiFile() {
-  const char track[] = {0x00, char(0x90), 0x3C, 0x64,       0x60, char(0x80),
-                        0x3C, 0x40,       0x00, char(0xFF), 0x2F, 0x00};
+WaveSound sound(int ms) {
+  const std::string bytes = waveFile(ms);
+  return *readWave(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+// A standard MIDI file with one note of `beats` quarter notes (120 beats a minute).
+std::string midiFile(int beats = 1) {
+  const int ticks = 0x60 * beats;
+  std::string track = {0x00, char(0x90), 0x3C, 0x64};
+  track += static_cast<char>(0x80 | (ticks >> 7));
+  track += static_cast<char>(ticks & 0x7F);
+  track += {char(0x80), 0x3C, 0x40, 0x00, char(0xFF), 0x2F, 0x00};
   std::string out("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14);
-  out += std::string("MTrk\0\0\0", 7) + static_cast<char>(sizeof track);
-  out.append(track, sizeof track);
-  return out;
+  out += std::string("MTrk\0\0\0", 7) + static_cast<char>(track.size());
+  return out + track;
 }
 
 class SdlAudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-    platform_ = createSdlPlatform();
     dir_ = std::filesystem::temp_directory_path() / ("tesmark_audio_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
-    shortSound_ = write("short.wav", waveFile(100));
+  }
+  void start(const char* driver) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+    platform_ = createSdlPlatform((dir_ / "audio.log").string());
   }
   void TearDown() override {
     platform_.reset();
@@ -79,7 +92,12 @@ class SdlAudioTest : public ::testing::Test {
     return path;
   }
 
-  // Sleeps until `done` holds, for at most `ms`; returns whether it came.
+  std::string log() {
+    std::ifstream in(dir_ / "audio.log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Waits until `done` holds, for at most `ms`; returns whether it came.
   bool within(uint32_t ms, const std::function<bool()>& done) {
     for (uint32_t waited = 0; !done(); waited += 10) {
       if (waited >= ms) return false;
@@ -88,67 +106,97 @@ class SdlAudioTest : public ::testing::Test {
     return true;
   }
 
+  Audio& audio() { return platform_->audio(); }
+
   std::unique_ptr<Platform> platform_;
   std::filesystem::path dir_;
-  std::string shortSound_;
 };
 
-TEST_F(SdlAudioTest, ChannelsSignalTheirOwnEnd) {
-  ASSERT_TRUE(platform_->channelPlay(49, write("long.wav", waveFile(3000)), false));
-  ASSERT_TRUE(platform_->channelPlay(3, shortSound_, false));
-  EXPECT_TRUE(platform_->channelPlaying(3));
-  EXPECT_FALSE(platform_->channelPlaying(4));
-  EXPECT_TRUE(within(3000, [&] { return !platform_->channelPlaying(3); }));
-  EXPECT_TRUE(platform_->channelPlaying(49));
-  platform_->channelStop(49);
-  EXPECT_FALSE(platform_->channelPlaying(49));
+TEST_F(SdlAudioTest, ChannelsSignalTheirOwnEndAndLoop) {
+  start("dummy");
+  ASSERT_TRUE(audio().loadChannel(49, sound(3000), "long.wav"));
+  ASSERT_TRUE(audio().loadChannel(3, sound(100), "short.wav"));
+  ASSERT_TRUE(audio().loadChannel(0, sound(100), "voice.wav"));
+  EXPECT_FALSE(audio().channelPlaying(3));  // loaded, not played
+  ASSERT_TRUE(audio().playChannel(49, false));
+  ASSERT_TRUE(audio().playChannel(3, false));
+  ASSERT_TRUE(audio().playChannel(0, true));
+  EXPECT_TRUE(audio().channelPlaying(3));
+  EXPECT_TRUE(within(3000, [&] { return !audio().channelPlaying(3); }));
+  EXPECT_TRUE(audio().channelPlaying(49));
+  EXPECT_TRUE(audio().channelPlaying(0));  // loops
+  // Played again after its end: the sound is still held.
+  ASSERT_TRUE(audio().playChannel(3, false));
+  EXPECT_TRUE(audio().channelPlaying(3));
+  audio().releaseChannel(49);
+  audio().releaseChannel(0);
+  EXPECT_FALSE(audio().channelPlaying(49));
+  EXPECT_FALSE(audio().playChannel(49, false));
+  EXPECT_FALSE(audio().loadChannel(50, sound(100), "x.wav"));
+  EXPECT_FALSE(audio().playChannel(-1, false));
+  const std::string text = log();
+  EXPECT_NE(text.find(R"("op": "stop", "stream": "channel", "channel": 3, "why": "end"})"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("op": "stop", "stream": "channel", "channel": 49, "why": "command"})"), std::string::npos) << text;
 }
 
-TEST_F(SdlAudioTest, LoopingAndRestartedChannelsKeepPlaying) {
-  ASSERT_TRUE(platform_->channelPlay(0, shortSound_, true));
-  platform_->clock().sleep(400);
-  EXPECT_TRUE(platform_->channelPlaying(0));
-  // Starting a sound over a playing one: the old one's end must not mark the new one ended.
-  ASSERT_TRUE(platform_->channelPlay(0, write("half.wav", waveFile(500)), false));
-  EXPECT_TRUE(platform_->channelPlaying(0));
-  platform_->clock().sleep(150);
-  EXPECT_TRUE(platform_->channelPlaying(0));
-  EXPECT_TRUE(within(3000, [&] { return !platform_->channelPlaying(0); }));
-}
-
-TEST_F(SdlAudioTest, BadFilesAndChannelsFail) {
-  EXPECT_FALSE(platform_->channelPlay(2, (dir_ / "missing.wav").string(), false));
-  EXPECT_FALSE(platform_->channelPlay(2, write("junk.wav", "RIFF junk"), false));
-  EXPECT_FALSE(platform_->channelPlaying(2));
-  EXPECT_FALSE(platform_->channelPlay(-1, shortSound_, false));
-  EXPECT_FALSE(platform_->channelPlay(Platform::kChannels, shortSound_, false));
-  EXPECT_FALSE(platform_->channelPlaying(Platform::kChannels));
-  EXPECT_FALSE(platform_->wavePlay((dir_ / "missing.wav").string(), false));
-  EXPECT_FALSE(platform_->musicPlay((dir_ / "missing.mid").string(), false));
-}
-
-TEST_F(SdlAudioTest, WavePlayerIsNotASoundChannel) {
-  ASSERT_TRUE(platform_->wavePlay(shortSound_, false));
-  EXPECT_TRUE(platform_->wavePlaying());
-  for (int c = 0; c < Platform::kChannels; ++c) EXPECT_FALSE(platform_->channelPlaying(c)) << c;
-  EXPECT_TRUE(within(3000, [&] { return !platform_->wavePlaying(); }));
-  ASSERT_TRUE(platform_->wavePlay(shortSound_, true));
-  platform_->waveStop();
-  EXPECT_FALSE(platform_->wavePlaying());
-}
-
-TEST_F(SdlAudioTest, MidiMusicPlaysToItsEndOrLoops) {
-  if (!std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2")) {
-    GTEST_SKIP() << "timgm6mb-soundfont is not installed";
+TEST_F(SdlAudioTest, StreamsPlayOnceAndRestart) {
+  start("dummy");
+  ASSERT_TRUE(audio().playWave(sound(100), "w.wav", true));
+  EXPECT_TRUE(audio().playing(Stream::Wave));
+  EXPECT_TRUE(within(3000, [&] { return !audio().playing(Stream::Wave); }));
+  ASSERT_TRUE(audio().restart(Stream::Wave));
+  EXPECT_TRUE(audio().playing(Stream::Wave));
+  audio().stop(Stream::Wave);
+  EXPECT_FALSE(audio().restart(Stream::Wave));
+  EXPECT_FALSE(audio().playFile(Stream::Music, (dir_ / "missing.ogg").string(), "m", false));
+  ASSERT_TRUE(audio().playFile(Stream::Cd, write("track02.wav", waveFile(100)), "track:2", false));
+  EXPECT_TRUE(within(3000, [&] { return !audio().playing(Stream::Cd); }));
+  // The track's end is the completion notice.
+  Message m;
+  bool notice = false;
+  while (platform_->input().peekMessage(m, true)) notice |= m.id == kMsgMciNotify;
+  EXPECT_TRUE(notice);
+  if (std::filesystem::exists(kSoundFont)) {
+    ASSERT_TRUE(audio().playFile(Stream::Midi, write("note.mid", midiFile()), "note.mid", false));
+    ASSERT_TRUE(audio().playFile(Stream::Music, write("m.wav", waveFile(9000)), "m.wav", false));
+    EXPECT_TRUE(within(8000, [&] { return !audio().playing(Stream::Midi); }));
+    EXPECT_TRUE(audio().playing(Stream::Music));  // beside the MIDI
+    audio().fadeOut(Stream::Music, 200);
+    EXPECT_TRUE(within(2000, [&] { return !audio().playing(Stream::Music); }));
   }
-  ASSERT_TRUE(platform_->musicPlay(write("note.mid", midiFile()), false)) << Mix_GetError();
-  EXPECT_TRUE(platform_->musicPlaying());
-  EXPECT_TRUE(within(10000, [&] { return !platform_->musicPlaying(); }));
-  ASSERT_TRUE(platform_->musicPlay(write("loop.mid", midiFile()), true));
-  platform_->clock().sleep(1200);
-  EXPECT_TRUE(platform_->musicPlaying());
-  platform_->musicStop();
-  EXPECT_FALSE(platform_->musicPlaying());
+  const std::string text = log();
+  // A looping sound logs its start once and no end; the wave player's restart is not a start.
+  EXPECT_EQ(text.find(R"("stream": "wave", "why": "end")"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("stream": "cd", "why": "end")"), std::string::npos) << text;
+  if (std::filesystem::exists(kSoundFont)) {
+    EXPECT_NE(text.find(R"("stream": "midi", "why": "end")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("stream": "music", "why": "command")"), std::string::npos) << text;
+  }
+}
+
+// The MIDI synthesiser's output reaches the device: SDL's disk driver writes what it mixed.
+TEST_F(SdlAudioTest, MidiIsMixedIntoTheDeviceOutput) {
+  if (!std::filesystem::exists(kSoundFont)) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
+  const std::string output = (dir_ / "mixed.raw").string();
+  setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+  start("disk");
+  ASSERT_TRUE(audio().playFile(Stream::Midi, write("note.mid", midiFile(4)), "note.mid", false));
+  platform_->clock().sleep(700);
+  platform_.reset();  // closes the device and the file
+  unsetenv("SDL_DISKAUDIOFILE");
+  std::ifstream in(output, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(bytes.size(), 44100u);  // at least a quarter second of 16-bit stereo
+  const auto* samples = reinterpret_cast<const int16_t*>(bytes.data());
+  double energy = 0;
+  int peak = 0;
+  for (size_t i = 0; i < bytes.size() / 2; ++i) {
+    energy += static_cast<double>(samples[i]) * samples[i];
+    peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+  }
+  const double rms = std::sqrt(energy / (bytes.size() / 2));
+  EXPECT_GT(peak, 500);
+  EXPECT_GT(rms, 50.0);
 }
 
 TEST(SdlAudioVolume, AttenuationIsQuarterDecibels) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/virtual_mixer.h"
 #include "platform/platform.h"
 #include "platform/posix_services.h"
 
@@ -87,6 +88,7 @@ class TestPlatform : public platform::Platform,
   void* moduleSymbol(void*, const char*) override { throw platform::NotImplemented("TestPlatform::moduleSymbol"); }
   void unloadModule(void*) override { throw platform::NotImplemented("TestPlatform::unloadModule"); }
   std::string registryFile() override { return platform::userRegistryFile(); }
+  platform::Audio& audio() override { return mixer; }
 
   static constexpr uint32_t kLimitMs = 600000;
   uint32_t now = 0;
@@ -96,6 +98,7 @@ class TestPlatform : public platform::Platform,
   bool shown = false, full = false;
   std::string caption;
   std::vector<std::string> boxes, opened, started;
+  platform::VirtualMixer mixer{[this] { return uint64_t{now}; }, nullptr};
 };
 
 }  // namespace tesmark::testing

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
+
+#include "platform/file_write.h"
 
 namespace tesmark::platform {
 namespace {
@@ -247,11 +247,11 @@ std::vector<HeadlessEvent> parseEvents(std::string_view text, const std::string&
 }
 
 std::vector<HeadlessEvent> readEventsFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read the events file " + path);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error("cannot read the events file " + path);
-  return parseEvents(text, path);
+  // Far more lines than any test or check delivers.
+  constexpr size_t kEventsFileLimit = size_t{64} << 20;
+  const std::optional<std::string> text = readFileWhole(path, kEventsFileLimit, nullptr, ReadSource::FileOrStream);
+  if (!text) throw std::runtime_error("cannot read the events file " + path);
+  return parseEvents(*text, path);
 }
 
 }  // namespace tesmark::platform

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <stdexcept>
 
 #include "platform/bmp_file.h"
 #include "platform/posix_services.h"
@@ -29,7 +30,11 @@ void printToStderr(const std::string& title, const std::string& text) {
 
 HeadlessPlatform::HeadlessPlatform(std::vector<HeadlessEvent> events, uint32_t untilMs,
                                    int64_t epochSeconds)
-    : events_(std::move(events)), untilMs_(untilMs), epochSeconds_(epochSeconds) {
+    : events_(std::move(events)),
+      untilMs_(untilMs),
+      epochSeconds_(epochSeconds),
+      mixer_([this] { return now_; }, &audioLog_,
+             [this] { queue_.push_back({kMsgMciNotify, 1}); }) {
   // A window exists from the start in the engine's default size; the engine resizes it.
   setScreenSize(640, 480);
 }
@@ -50,13 +55,15 @@ void HeadlessPlatform::advanceTo(uint64_t target) {
   const bool stop = target >= untilMs_;
   if (stop) target = untilMs_;
   for (;;) {
-    const uint64_t next = std::min(nextEventTime(), nextTimerTime());
+    const uint64_t next = std::min({nextEventTime(), nextTimerTime(), mixer_.nextChange()});
     if (next > target) break;
     now_ = std::max(now_, next);
+    mixer_.reach(now_);
     deliverDueEvents();
     fireTimers(target);
   }
   now_ = target;
+  mixer_.reach(now_);
   if (stop) throw RunStopped(3);
 }
 
@@ -93,7 +100,7 @@ void HeadlessPlatform::waitMessage(std::optional<uint32_t> deadline) {
       waitForStartedProgram();
       if (!queue_.empty()) return;
     }
-    uint64_t target = std::min({nextEventTime(), nextTimerTime(), end.value_or(kNever)});
+    uint64_t target = std::min({nextEventTime(), nextTimerTime(), mixer_.nextChange(), end.value_or(kNever)});
     if (target == kNever) target = untilMs_;
     advanceTo(target);
     if (!queue_.empty() || (end && now_ >= *end)) return;
@@ -120,6 +127,7 @@ TimeOfDay HeadlessPlatform::timeOfDay() {
 }
 
 void HeadlessPlatform::takeExecSignal() {
+  if (const int signal = takeStopSignal()) throw RunStopped(128 + signal);
   if (const uint32_t id = takeExecSignalMessage()) queue_.push_back({id});
 }
 
@@ -352,8 +360,12 @@ std::unique_ptr<Platform> createHeadlessPlatform(const HeadlessOptions& options)
     }
   }
   installExecSignals();
-  return std::make_unique<HeadlessPlatform>(std::move(events), options.untilMs,
-                                            options.epochSeconds);
+  auto platform = std::make_unique<HeadlessPlatform>(std::move(events), options.untilMs,
+                                                     options.epochSeconds);
+  if (!options.audioLogFile.empty() && !platform->openAudioLog(options.audioLogFile)) {
+    throw std::runtime_error("cannot write the audio log " + options.audioLogFile);
+  }
+  return platform;
 }
 
 }  // namespace tesmark::platform

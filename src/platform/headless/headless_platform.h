@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio_log.h"
 #include "platform/headless/events_file.h"
+#include "platform/headless/virtual_mixer.h"
 #include "platform/platform.h"
 
 namespace tesmark::platform {
@@ -21,6 +23,7 @@ inline constexpr int64_t kDefaultEpochSeconds = 946684800;
 struct HeadlessOptions {
   std::string eventsFile;        // empty: no events
   uint32_t untilMs = 600000;     // the run stops (status 3) when the clock reaches it
+  std::string audioLogFile;      // empty: no audio log
   int64_t epochSeconds = kDefaultEpochSeconds;  // the time of day at virtual 0 (UTC)
 };
 
@@ -30,18 +33,21 @@ struct HeadlessOptions {
 //   last presented) at its instant; an `answer` waits for the next message box or text dialog.
 // - A timer of period P posts kMsgTimer at every multiple of P after it is set, unless a tick
 //   of that timer is still unread in the queue.
-// - waitMessage jumps to the earliest of: the next event, the next timer tick, the deadline.
+// - Sounds last their real length (the virtual mixer); a CD track that ends posts
+//   kMsgMciNotify at its end.
+// - waitMessage jumps to the earliest of: the next event, the next timer tick, the end of a
+//   CD track, the deadline.
 //   Nothing left: the clock runs to the limit. Reaching the limit throws RunStopped(3).
 // - While a program started by startProcess runs and no event falls before the wait's end
 //   (timer ticks do not count: they would run the clock away from the program), waitMessage
 //   blocks in real time until the program signals (kMsgExecRelease / kMsgExecQuit) or ends.
 // - The time of day is the epoch plus the virtual clock, in UTC.
-class HeadlessPlatform final : public Platform,
-                               public Clock,
-                               public Input,
-                               public Window,
-                               public Dialogs,
-                               public System {
+class HeadlessPlatform : public Platform,
+                         public Clock,
+                         public Input,
+                         public Window,
+                         public Dialogs,
+                         public System {
  public:
   HeadlessPlatform(std::vector<HeadlessEvent> events, uint32_t untilMs,
                    int64_t epochSeconds = kDefaultEpochSeconds);
@@ -51,6 +57,11 @@ class HeadlessPlatform final : public Platform,
   Window& window() override { return *this; }
   Dialogs& dialogs() override { return *this; }
   System& system() override { return *this; }
+
+  // Writes the audio log to `path` from now on; false when it cannot be written.
+  bool openAudioLog(const std::string& path) { return audioLog_.open(path); }
+  // The audio log, for the backend's other players (video) to write their starts and stops.
+  AudioLog& audioLog() { return audioLog_; }
 
   uint32_t ticks() override { return static_cast<uint32_t>(now_); }
   void sleep(uint32_t ms) override;
@@ -95,6 +106,8 @@ class HeadlessPlatform final : public Platform,
   void* moduleSymbol(void* module, const char* name) override;
   void unloadModule(void* module) override;
   std::string registryFile() override;
+
+  Audio& audio() override { return mixer_; }
 
   // What a window would show, for tests and the shell.
   PixelView windowPicture() const;
@@ -142,6 +155,8 @@ class HeadlessPlatform final : public Platform,
   bool shown_ = false;
   bool fullScreen_ = false;
   std::vector<std::string> desktopRequests_;
+  AudioLog audioLog_;
+  VirtualMixer mixer_;
   std::vector<MenuItem> menuBar_;
 };
 

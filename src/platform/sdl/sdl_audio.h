@@ -1,62 +1,116 @@
-// Sound through SDL2_mixer: one music stream (MIDI through FluidSynth, compressed music), the
-// wave player and the 50 sound channels. The device opens on first use; when it cannot open,
-// every call fails silently.
+// Sound through SDL2_mixer: the 50 sound channels, the wave player and the CD-track stream as
+// mixer channels, compressed music as the mixer's music stream, and MIDI through FluidSynth
+// (with the General MIDI soundfont) mixed in after the mixer, so all of them sound at once.
+// The device opens on first use; when there is none, the virtual mixer of the headless backend
+// stands in on the real clock, so sounds still last their length and the log is still written.
 #pragma once
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <fluidsynth.h>
 
 #include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
-#include "platform/platform.h"
+#include "platform/audio.h"
+#include "platform/audio_log.h"
+#include "platform/headless/virtual_mixer.h"
 
 namespace tesmark::platform::sdl {
 
-class Audio {
+class Audio final : public platform::Audio {
  public:
-  Audio() = default;
-  ~Audio();
+  // `cdEnded` runs (on the engine's thread, from poll) when a CD track plays to its end.
+  explicit Audio(std::function<void()> cdEnded = {});
+  ~Audio() override;
   Audio(const Audio&) = delete;
   Audio& operator=(const Audio&) = delete;
 
-  bool musicPlay(const std::string& path, bool loop);
-  void musicStop();
-  bool musicPlaying();
-  void setMusicVolume(int attenuation);
+  bool openLog(const std::string& path) { return log_.open(path); }
+  // The audio log, for the backend's other players (video) to write their starts and stops.
+  AudioLog& log() { return log_; }
 
-  bool wavePlay(const std::string& path, bool loop) { return play(kWaveChannel, path, loop); }
-  void waveStop() { stop(kWaveChannel); }
-  bool wavePlaying() { return playing(kWaveChannel); }
+  void open() override { ready(); }
+  bool playFile(Stream stream, const std::string& path, std::string_view nameUtf8, bool loop) override;
+  bool playWave(const WaveSound& sound, std::string_view nameUtf8, bool loop) override;
+  bool restart(Stream stream) override;
+  void stop(Stream stream) override;
+  void fadeOut(Stream stream, uint32_t ms) override;
+  bool playing(Stream stream) override;
+  bool loadChannel(int channel, const WaveSound& sound, std::string_view nameUtf8) override;
+  bool playChannel(int channel, bool loop) override;
+  void releaseChannel(int channel) override;
+  bool channelPlaying(int channel) override;
+  void setVolume(VolumeClass cls, int attenuation) override;
 
-  bool channelPlay(int channel, const std::string& path, bool loop);
-  void channelStop(int channel);
-  bool channelPlaying(int channel);
-  void setChannelVolume(int channel, int attenuation);
+  // Takes the ends the mixer signalled since the last call: logs them and runs `cdEnded`.
+  void poll();
 
-  // Mixer volume (0..MIX_MAX_VOLUME) for an attenuation of 0.25 dB steps, 100 = silence.
+  // The SDL event type the mixer pushes when a sound ends, so that a blocked wait wakes up.
+  static uint32_t endEventType();
+
+  // Mixer volume (0..MIX_MAX_VOLUME) for an attenuation.
   static int mixVolume(int attenuation);
 
  private:
-  // The wave player has a mixer channel of its own after the engine's channels.
-  static constexpr int kWaveChannel = Platform::kChannels;
-  static constexpr int kMixChannels = Platform::kChannels + 1;
+  // Mixer channels: the engine's 0..49, then the wave player and the CD-track stream.
+  static constexpr int kWaveChannel = kChannels;
+  static constexpr int kCdChannel = kChannels + 1;
+  static constexpr int kMixChannels = kChannels + 2;
 
-  bool open();
-  bool play(int channel, const std::string& path, bool loop);
-  void stop(int channel);
-  bool playing(int channel) const;
+  struct Slot {
+    Mix_Chunk* chunk = nullptr;
+    bool active = false;   // it plays, as far as the engine's thread has seen
+    bool logEnd = true;
+    bool fading = false;
+    std::string name;
+  };
+
+  // Opens the device (or the silent stand-in) on first use; true once either is there.
+  bool ready();
+  static int mixChannel(Stream stream);
+  Slot* slot(Stream stream, int channel);
+  bool startChunk(int mixChannel, Slot& s, int loops);
+  void haltChunk(int mixChannel, Stream stream, int channel);
+  void logEnd(Slot& s, Stream stream, int channel);
+  void haltMusic();
+  bool startMidi();
+  void haltMidi();
+  uint32_t now() const { return SDL_GetTicks(); }
+
+  static void SDLCALL onChannelFinished(int channel);
+  static void SDLCALL onMusicFinished();
+  static void SDLCALL mixMidi(void* self, Uint8* stream, int len);
 
   enum class Device { Closed, Open, Failed };
   Device device_ = Device::Closed;
+  std::unique_ptr<VirtualMixer> silent_;  // when no device opens
+  std::function<void()> cdEnded_;
+  AudioLog log_;
+  std::array<Slot, kMixChannels> slots_;
+  int volumes_[kMixChannels];
+
   Mix_Music* music_ = nullptr;
+  Slot musicSlot_;
   int musicVolume_ = MIX_MAX_VOLUME;
-  std::array<Mix_Chunk*, kMixChannels> chunks_{};
-  std::array<int, kMixChannels> volumes_ = [] {
-    std::array<int, kMixChannels> v{};
-    v.fill(MIX_MAX_VOLUME);
-    return v;
-  }();
+  std::string musicPath_;
+
+  fluid_settings_t* fluidSettings_ = nullptr;
+  fluid_synth_t* synth_ = nullptr;
+  std::mutex midiMutex_;              // guards player_ and midiSignalled_ against the mixer
+  fluid_player_t* player_ = nullptr;
+  bool midiSignalled_ = false;        // the player's end has been signalled
+  uint64_t midiFrames_ = 0;           // frames rendered since the piece started
+  uint64_t midiEndFrame_ = 0;         // where the piece ends
+  Slot midiSlot_;
+  std::string midiPath_;
+  std::vector<int16_t> midiBuffer_;
+  std::atomic<bool> midiDone_{false};
 };
 
 }  // namespace tesmark::platform::sdl

@@ -61,9 +61,13 @@ class SdlPlatform final : public Platform,
                           public Dialogs,
                           public System {
  public:
-  SdlPlatform() {
+  explicit SdlPlatform(const std::string& audioLogFile)
+      : audio_([this] { queue_.push_back({.id = kMsgMciNotify, .wParam = 1}); }) {
     installExecSignals();
     SDL_StartTextInput();
+    if (!audioLogFile.empty() && !audio_.openLog(audioLogFile)) {
+      throw std::runtime_error("cannot write the audio log " + audioLogFile);
+    }
   }
 
   Clock& clock() override { return *this; }
@@ -169,24 +173,8 @@ class SdlPlatform final : public Platform,
     throw NotImplemented("the menu bar of the SDL window");
   }
 
-  // ---- Audio ----
-  bool musicPlay(const std::string& path, bool loop) override {
-    return audio_.musicPlay(path, loop);
-  }
-  void musicStop() override { audio_.musicStop(); }
-  bool musicPlaying() override { return audio_.musicPlaying(); }
-  void setMusicVolume(int attenuation) override { audio_.setMusicVolume(attenuation); }
-  bool wavePlay(const std::string& path, bool loop) override { return audio_.wavePlay(path, loop); }
-  void waveStop() override { audio_.waveStop(); }
-  bool wavePlaying() override { return audio_.wavePlaying(); }
-  bool channelPlay(int channel, const std::string& path, bool loop) override {
-    return audio_.channelPlay(channel, path, loop);
-  }
-  void channelStop(int channel) override { audio_.channelStop(channel); }
-  bool channelPlaying(int channel) override { return audio_.channelPlaying(channel); }
-  void setChannelVolume(int channel, int attenuation) override {
-    audio_.setChannelVolume(channel, attenuation);
-  }
+  // ---- Sound ----
+  Audio& audio() override { return audio_; }
 
   // ---- Files and processes ----
   bool openWithDesktop(const std::string& target) override {
@@ -209,7 +197,10 @@ class SdlPlatform final : public Platform,
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
     lastPoll_ = SDL_GetTicks();
+    audio_.poll();
     postDueTimers(lastPoll_);
+    // A stop signal ends the run in order from inside any wait (exit status 128 + n).
+    if (const int signal = takeStopSignal()) throw RunStopped(128 + signal);
     if (uint32_t id = takeExecSignalMessage()) queue_.push_back({.id = id});
   }
 
@@ -248,6 +239,10 @@ class SdlPlatform final : public Platform,
       }
       return;
     }
+    if (event.type == sdl::Audio::endEventType()) {
+      audio_.poll();
+      return;
+    }
     if (event.type == SDL_RENDER_DEVICE_RESET) {
       window_.reloadTexture();
       return;
@@ -256,10 +251,10 @@ class SdlPlatform final : public Platform,
   }
 
   VideoSubsystem video_;
+  std::deque<Message> queue_;
   sdl::Window window_;
   sdl::Audio audio_;
   sdl::InputTracker tracker_;
-  std::deque<Message> queue_;
   std::vector<Timer> timers_;
   uint32_t lastPoll_ = 0;
 };
@@ -328,6 +323,8 @@ bool sdlDisplayAvailable(std::string& reason) {
   return available;
 }
 
-std::unique_ptr<Platform> createSdlPlatform() { return std::make_unique<SdlPlatform>(); }
+std::unique_ptr<Platform> createSdlPlatform(const std::string& audioLogFile) {
+  return std::make_unique<SdlPlatform>(audioLogFile);
+}
 
 }  // namespace tesmark::platform

@@ -10,6 +10,7 @@ namespace tesmark::platform {
 
 // False when no display can be opened (the shell then points at --headless).
 bool sdlDisplayAvailable(std::string& reason);
-std::unique_ptr<Platform> createSdlPlatform();
+// `audioLogFile`: where the audio log goes (empty: nowhere); throws when it cannot be written.
+std::unique_ptr<Platform> createSdlPlatform(const std::string& audioLogFile = "");
 
 }  // namespace tesmark::platform
