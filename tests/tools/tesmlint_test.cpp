@@ -138,6 +138,18 @@ const Case kCases[] = {
      {{"0.txt", "*define\nclickvoice \"se\\click.wav\",\"\"\ngame\n*start\nend\n"}},
      "0.txt:2:12: error: sound \"se\\click.wav\" is found neither in the game folder nor in its archives\n"
      "tesmlint: 1 error, 0 warnings\n"},
+    {"a missing wave; a CD track is no file",
+     {{"0.txt", "*define\ngame\n*start\nplay \"*3\"\nwave \"se/door.wav\"\nend\n"}},
+     "0.txt:5:6: error: sound \"se/door.wav\" is found neither in the game folder nor in its archives\n"
+     "tesmlint: 1 error, 0 warnings\n"},
+    {"a missing channel sound with nodv",
+     {{"0.txt", "*define\nnodv\ngame\n*start\ndwave 1,\"se\\a.wav\"\nend\n"}},
+     "0.txt:5:9: warning: sound \"se\\a.wav\" is found neither in the game folder nor in its archives\n"
+     "tesmlint: 0 errors, 1 warning\n"},
+    {"a picture outside the game folder",
+     {{"0.txt", "*define\ngame\n*start\nbg \"..\\..\\etc\\x.bmp\",1\nend\n"}},
+     "0.txt:4:4: error: ファイル名..\\..\\etc\\x.bmpはゲームフォルダの外を指しています。\n"
+     "tesmlint: 1 error, 0 warnings\n"},
     {"a misspelt command read as a voice (its arguments then show as text)",
      {{"0.txt", "*define\ngame\n*start\nvps 1,1\nend\n"}},
      "0.txt:4:1: error: \"vps\" names no command; as a voice it plays voice\\ps.wav, which is found neither "

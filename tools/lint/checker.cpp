@@ -767,9 +767,7 @@ class Checker {
     auto cached = exists_.find(name);
     if (cached != exists_.end()) return cached->second;
     const fs::path& dir = e_.options.gameDir;
-    bool found = false;
-    std::error_code ec;
-    if (auto file = findGameFile(dir, name); file && !fs::is_directory(*file, ec)) found = true;
+    bool found = findGameFileToRead(dir, name).has_value();
     if (!found && tma_) found = archiveLookup(archives_, dir, archiveSettings_.folder, name).has_value();
     for (size_t i = 0; !found && i < archivePlugins_.size(); ++i) {
       const std::string& setting = archivePlugins_[i];
@@ -804,8 +802,14 @@ class Checker {
         names.push_back(f.name);
       }
       for (const std::string& name : names) {
+        if (!nameStaysInGameFolder(name)) {
+          error(f.position, "ファイル名" + utf8(name) + "はゲームフォルダの外を指しています。");
+          continue;
+        }
         if (exists(name) || (f.kind == 'p' && jpegMode_ && exists(rewriteToJpeg(name)))) continue;
-        const bool ignored = noLoadError_ || (noDv_ && (f.word.rfind("dv", 0) == 0 || f.word.rfind("dwave", 0) == 0));
+        // nodv quiets the channel voices and the channel sounds that play at once.
+        const bool ignored =
+            noLoadError_ || (noDv_ && (f.kind == 'o' ? f.word.rfind("dv", 0) == 0 : f.word == "dwave" || f.word == "dwaveloop"));
         std::string message;
         if (f.kind == 'o') {
           message = "\"" + utf8(f.word) + "\" names no command; as a voice it plays " + utf8(name) +

@@ -1,6 +1,6 @@
 #include "lint/report.h"
 
-#include <cstdio>
+#include "platform/json_text.h"
 
 namespace tesmark::lint {
 namespace {
@@ -18,22 +18,10 @@ std::string counted(int n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
-std::string jsonString(std::string_view s) {
-  std::string out = "\"";
-  for (char ch : s) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += ch;
-    }
-  }
-  return out + "\"";
+std::string jsonString(std::string_view utf8) {
+  std::string out;
+  platform::appendJsonString(out, utf8);
+  return out;
 }
 
 }  // namespace
