@@ -125,6 +125,10 @@ const Case kCases[] = {
      {{"0.txt", "*define\ngame\n*start\nbg \"inarc.bmp\",1\nend\n"}},
      "0.txt:4:4: error: picture \"inarc.bmp\" is found neither in the game folder nor in its archives\n"
      "tesmlint: 1 error, 0 warnings\n"},
+    {"a missing picture named by a string alias",
+     {{"0.txt", "*define\nstralias night,\"bg\\night.bmp\"\ngame\n*start\nbg night,1\nbg black,1\nend\n"}},
+     "0.txt:5:4: error: picture \"bg\\night.bmp\" (string alias \"night\") is found neither in the game folder nor "
+     "in its archives\ntesmlint: 1 error, 0 warnings\n"},
     {"a broken image tag",
      {{"0.txt", "*define\ngame\n*start\nlsp 3,\":l/3\",10,10\nend\n"}},
      "0.txt:4:7: error: タグの指定がおかしいです。\ntesmlint: 1 error, 0 warnings\n"},
@@ -166,6 +170,10 @@ const Case kCases[] = {
      {{"0.txt", "*define\ngame\n*start\n; \xfd\nend\n", true}},
      "0.txt:4:3: error: invalid Shift-JIS: the byte 0xFD is no character\n"
      "tesmlint: 1 error, 0 warnings\n"},
+    {"a script saved as UTF-8",
+     {{"0.txt", "*define\ngame\n*start\nこんにちは\nend\n", true}},
+     "0.txt:4:1: error: the file is UTF-8 text; the engine reads Shift-JIS (code page 932), so convert it, for "
+     "example with iconv -f UTF-8 -t CP932\ntesmlint: 1 error, 0 warnings\n"},
     {"a text line longer than the engine takes",
      {{"0.txt", "*define\ngame\n*start\n" + repeated("あ", 264) + "\n" + repeated("あ", 263) + "x\nend\n"}},
      "0.txt:4:1: error: text line of 528 bytes: the engine shows 527 bytes of a line and drops the rest\n"

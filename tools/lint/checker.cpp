@@ -122,6 +122,7 @@ struct FileRef {
   char kind;         // p s v f, or 'o' for a voice word
   int position;
   std::string word;  // the command word (the voice word itself for 'o')
+  std::string alias;  // the string alias the name was written as, if it was
 };
 
 // Checks that depend on whether a statement runs in the define block.
@@ -161,6 +162,13 @@ class Locator {
                                                                             : "0.txt";
       files_.push_back({0, length_, name});
     }
+  }
+
+  // Where each file's text begins and ends (the line feed added after it).
+  std::vector<std::pair<int, int>> spans() const {
+    std::vector<std::pair<int, int>> out;
+    for (const File& f : files_) out.emplace_back(f.start, f.end);
+    return out;
   }
 
   // The file's place in script order, and the finding's location.
@@ -235,9 +243,42 @@ class Checker {
 
   // ---- Bytes ----
 
+  // A script file saved as UTF-8 by mistake: Japanese Shift-JIS text (kana have lead bytes
+  // 0x82 and 0x83, which cannot begin a UTF-8 character) is almost never valid UTF-8.
+  bool utf8File(int start, int end, int& firstWide) const {
+    firstWide = -1;
+    for (int p = start; p < end;) {
+      const uint8_t c = b_[p];
+      const int n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+      if (n == 0 || p + n > end) return false;
+      for (int i = 1; i < n; ++i) {
+        if ((b_[p + i] & 0xC0) != 0x80) return false;
+      }
+      if (n > 2 && firstWide < 0) firstWide = p;
+      p += n;
+    }
+    return firstWide >= 0;
+  }
+
   // Shift-JIS as the engine walks it: a lead byte takes the next byte with it, which must be
-  // a second byte; 0xFD to 0xFF are no characters. One finding per line.
+  // a second byte; 0xFD to 0xFF are no characters. One finding per line; a file in UTF-8 is
+  // said once instead.
   void checkBytes() {
+    std::vector<std::pair<int, int>> utf8Spans;
+    for (const auto& [start, end] : locator_.spans()) {
+      int at;
+      if (utf8File(start, end, at)) {
+        error(at, "the file is UTF-8 text; the engine reads Shift-JIS (code page 932), so convert it, "
+                  "for example with iconv -f UTF-8 -t CP932");
+        utf8Spans.emplace_back(start, end);
+      }
+    }
+    auto inUtf8File = [&](int p) {
+      for (const auto& [start, end] : utf8Spans) {
+        if (p >= start && p <= end) return true;
+      }
+      return false;
+    };
     const int length = e_.script.length;
     bool reported = false;
     for (int p = 0; p < length; ++p) {
@@ -258,7 +299,7 @@ class Checker {
       } else if (c >= 0xFD) {
         problem = "invalid Shift-JIS: the byte " + hex(c) + " is no character";
       }
-      if (!problem.empty() && !reported) {
+      if (!problem.empty() && !reported && !inUtf8File(p)) {
         error(p, problem);
         reported = true;
       }
@@ -430,6 +471,8 @@ class Checker {
       linePage_ = true;
     } else if (word == "numalias" && !args.empty() && args[0].word) {
       numAliases_.insert(*args[0].word);
+    } else if (word == "stralias" && !args.empty() && args[0].word && literal(1)) {
+      strAliases_.emplace(*args[0].word, *literal(1));
     }
   }
 
@@ -482,6 +525,10 @@ class Checker {
       if (name) refs_.push_back({*name, kind, a.position});
     } else if (isFileKind(kind) && a.literal && !a.literal->empty()) {
       files_.push_back({*a.literal, kind, a.position, command_});
+    } else if (isFileKind(kind) && a.word) {
+      // A string alias, known once `stralias` has given it a literal (keywords such as `black`
+      // are no alias and stay unchecked).
+      files_.push_back({{}, kind, a.position, command_, *a.word});
     }
     return a;
   }
@@ -784,7 +831,12 @@ class Checker {
   }
 
   void checkFiles() {
-    for (const FileRef& f : files_) {
+    for (FileRef& f : files_) {
+      if (!f.alias.empty()) {
+        auto it = strAliases_.find(f.alias);
+        if (it == strAliases_.end() || it->second.empty()) continue;
+        f.name = it->second;
+      }
       std::vector<std::string> names;
       if (f.kind == 'p') {
         const std::string tag = f.name.substr(0, kMaxImageTag);
@@ -816,7 +868,9 @@ class Checker {
                     ", which is found neither in the game folder nor in its archives";
         } else {
           const char* what = f.kind == 'p' ? "picture" : f.kind == 's' ? "sound" : f.kind == 'v' ? "video" : "file";
-          message = std::string(what) + " \"" + utf8(name) + "\" is found neither in the game folder nor in its archives";
+          message = std::string(what) + " \"" + utf8(name) + "\"" +
+                    (f.alias.empty() ? "" : " (string alias \"" + f.alias + "\")") +
+                    " is found neither in the game folder nor in its archives";
         }
         if (!unsearchedPlugin_.empty()) message += " (the archives of " + utf8(unsearchedPlugin_) + " were not searched)";
         add(f.position, ignored || !unsearchedPlugin_.empty() ? Severity::Warning : Severity::Error, message);
@@ -862,6 +916,7 @@ class Checker {
   std::map<const char*, Signature> signatures_;
   std::vector<std::pair<std::string, int>> aliasUses_;
   std::unordered_set<std::string> numAliases_;
+  std::unordered_map<std::string, std::string> strAliases_;  // those with a literal value
   std::string command_;  // the word of the statement being read
 
   // Settings of the define block that change what the rest of the script means.
