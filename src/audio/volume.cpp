@@ -71,7 +71,8 @@ void restorecdvolCommand(Engine& e) {
   if (e.sound->cd.restoreVolume != -1) setCdVolume(e, e.sound->cd.restoreVolume);
 }
 
-void voltestCommand(Engine& e) {}
+// Kept for scripts that still call it; it has no effect.
+void voltestCommand(Engine&) {}
 
 const CommandEntry kCommands[] = {
     {"voicevol", voicevolCommand, false, "-"},

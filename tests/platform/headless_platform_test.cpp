@@ -12,6 +12,14 @@
 namespace tesmark::platform {
 namespace {
 
+// Options that read `events` and stop the clock at 1000 ms.
+HeadlessOptions eventsOptions(const std::string& events) {
+  HeadlessOptions options;
+  options.eventsFile = events;
+  options.untilMs = 1000;
+  return options;
+}
+
 HeadlessPlatform makePlatform(const std::string& events, uint32_t untilMs = 600000) {
   return HeadlessPlatform(parseEvents(events, "events.txt"), untilMs);
 }
@@ -306,7 +314,7 @@ TEST_F(HeadlessFiles, ShotNamesStayRelativeToTheStartingFolder) {
   }
   const std::filesystem::path startFolder = std::filesystem::current_path();
   std::filesystem::current_path(dir_);
-  std::unique_ptr<Platform> p = createHeadlessPlatform({"events.txt", 1000});
+  std::unique_ptr<Platform> p = createHeadlessPlatform(eventsOptions("events.txt"));
   std::filesystem::create_directory("game");
   std::filesystem::current_path("game");
   p->clock().sleep(200);
@@ -321,7 +329,7 @@ TEST_F(HeadlessFiles, AMalformedEventsFileStopsTheStartNamingTheLine) {
     events << "0 click 1 2\n10 clack 1 2\n";
   }
   try {
-    createHeadlessPlatform({path("events.txt"), 1000});
+    createHeadlessPlatform(eventsOptions(path("events.txt")));
     FAIL() << "accepted";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), path("events.txt") + " line 2: unknown event \"clack\"");
