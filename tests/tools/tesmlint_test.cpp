@@ -188,6 +188,10 @@ const Case kCases[] = {
     {"a percent sign in text with no number after it",
      {{"0.txt", "*define\ngame\n*start\n100%です\nend\n"}},
      "0.txt:4:5: error: 数字がくるべきところに数字がありません。\ntesmlint: 1 error, 0 warnings\n"},
+    {"references nested deeper than any script needs",
+     {{"0.txt", "*define\ngame\n*start\nmov %0," + repeated("%", 5000) + "0\nend\n"}},
+     "0.txt:4:1008: error: references nested more than 1000 deep; the rest of the line is not checked\n"
+     "tesmlint: 1 error, 0 warnings\n"},
     {"a skip that leaves the script",
      {{"0.txt", "*define\ngame\n*start\nskip 5\nend\n"}},
      "0.txt:4:1: error: SKIPがスクリプトの範囲を飛び出しました。\ntesmlint: 1 error, 0 warnings\n"},

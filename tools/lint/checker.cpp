@@ -533,7 +533,23 @@ class Checker {
     return a;
   }
 
+  // The engine reads nested references by recursion as deep as the script nests them; the
+  // checker stops at a depth no real script reaches, so no script can exhaust its stack.
+  struct Nesting {
+    explicit Nesting(Checker& c) : c_(c) {
+      if (++c_.depth_ > kMaxNesting) {
+        c_.depth_ = 0;
+        reportError(c_.e_, "", "references nested more than " + std::to_string(kMaxNesting) +
+                                   " deep; the rest of the line is not checked");
+      }
+    }
+    ~Nesting() { c_.depth_ = std::max(c_.depth_ - 1, 0); }
+    Checker& c_;
+  };
+  static constexpr int kMaxNesting = 1000;
+
   Argument readTerm() {
+    const Nesting nesting(*this);
     skipBlanks(e_);
     Argument a;
     a.position = pos();
@@ -587,6 +603,7 @@ class Checker {
 
   // What follows `%`, `$` or `?`: a number, a variable, an array element or a numeric alias.
   void numberTerm() {
+    const Nesting nesting(*this);
     skipBlanks(e_);
     const uint8_t c = cur();
     if (c == '%') {
@@ -918,6 +935,7 @@ class Checker {
   std::unordered_set<std::string> numAliases_;
   std::unordered_map<std::string, std::string> strAliases_;  // those with a literal value
   std::string command_;  // the word of the statement being read
+  int depth_ = 0;        // of nested references being read
 
   // Settings of the define block that change what the rest of the script means.
   bool tma_ = false;
