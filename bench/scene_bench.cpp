@@ -55,6 +55,12 @@ class BenchPlatform final : public platform::Platform,
   void setScreenSize(int, int) override {}
   void showWindow() override {}
   void present(const platform::PixelView&, const platform::Rect&) override { ++presents; }
+  void presentShifted(const platform::PixelView&, int, int) override { ++presents; }
+  void presentStretched(const platform::PixelView&, const platform::Rect&, const platform::Rect&) override {
+    ++presents;
+  }
+  platform::PixelView windowPicture() const override { return {}; }
+  void setCursor(const platform::CursorImage&) override {}
   void setCaption(const std::string&) override {}
   void setFullScreen(bool) override {}
   bool saveWindowPicture(const std::string&) override {
@@ -188,6 +194,24 @@ void composeBench(benchmark::State& state) {
   });
 }
 
+// The same scene under both colour filters, with ten bar graphs and ten number displays.
+void composeFilteredBench(benchmark::State& state) {
+  Rig rig;
+  buildScene(rig);
+  Scene& sc = rig.e.scene;
+  sc.negaMode = 1;
+  sc.monochrome = true;
+  sc.monoRed = 0xf0, sc.monoGreen = 0xd8, sc.monoBlue = 0xa8;
+  for (int i = 0; i < 10; ++i) {
+    sc.bars[i] = {20, 20 + 40 * i, 300, 12, 10 * i + 5, 100, 0x40c0ff};
+    sc.numbers[i] = {400, 20 + 40 * i, 16, 24, 97 * i, 0xffffff};
+  }
+  againstMemcpy(state, [&] {
+    composeScene(rig.e, std::nullopt);
+    return 1.0;
+  });
+}
+
 // Runs the whole effect over a long duration and reports the time of one of its frames.
 void effectFrameBench(benchmark::State& state, int number) {
   Rig rig;
@@ -206,6 +230,7 @@ void effectFrameBench(benchmark::State& state, int number) {
 }
 
 BENCHMARK(composeBench)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(composeFilteredBench)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(effectFrameBench, crossfade10, 10)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(4);
 BENCHMARK_CAPTURE(effectFrameBench, softWipe18, 18)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(4);
 

@@ -73,14 +73,7 @@ class GlyphCache {
   std::unordered_map<uint64_t, CellGlyph> glyphs_;
 };
 
-// A writable 24-bit BGR picture, rows stored bottom-up as in a Surface.
-struct PixelTarget {
-  uint8_t* bits = nullptr;
-  int width = 0;
-  int height = 0;
-  int stride = 0;
-  uint8_t* row(int y) const { return bits + static_cast<size_t>(height - 1 - y) * stride; }
-};
+using platform::PixelTarget;
 
 struct Rgb {
   uint8_t r = 0, g = 0, b = 0;

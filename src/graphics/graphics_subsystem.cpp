@@ -1,4 +1,5 @@
-// The graphics subsystem's descriptor: the scene and sprites, effects, the image loader.
+// The graphics subsystem's descriptor: the scene and sprites, effects, the image loader, the
+// filters, bars and numbers, drawing straight into the window, and the picture tools.
 #include "engine/engine.h"
 #include "engine/subsystem.h"
 #include "graphics/effects.h"
@@ -10,6 +11,9 @@ namespace tesmark {
 std::span<const CommandEntry> sceneCommands();
 std::span<const CommandEntry> effectCommands();
 std::span<const CommandEntry> imageCommands();
+std::span<const CommandEntry> filterCommands();
+std::span<const CommandEntry> screenDrawCommands();
+std::span<const CommandEntry> pictureToolCommands();
 
 namespace {
 
@@ -21,7 +25,8 @@ void resetCycle(Engine& e) {
 }  // namespace
 
 const Subsystem& graphicsSubsystem() {
-  static const Subsystem s{"graphics", {sceneCommands(), effectCommands(), imageCommands()}, resetCycle, resetScene};
+  static const Subsystem s{"graphics", {sceneCommands(), effectCommands(), imageCommands(), filterCommands(),
+                                            screenDrawCommands(), pictureToolCommands()}, resetCycle, resetScene};
   return s;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/errors.h"
 #include "engine/readers.h"
 #include "graphics/effects.h"
+#include "interaction/interaction_settings.h"
 #include "text/message_window.h"
 
 namespace tesmark {
@@ -33,26 +34,29 @@ void invert(uint8_t* p, size_t n) {
 // The colour filters over w x h pixels of sceneSurface from (left, top).
 void applyFilters(Engine& e, int left, int top, int w, int h) {
   const Scene& sc = e.scene;
-  if (sc.negaMode == 0 && !sc.monochrome) return;
+  const bool negative = sc.negaMode == 1 || sc.negaMode == 2;  // other values invert nothing
+  if (!negative && !sc.monochrome) return;
   Surface& scene = e.surfaces.sceneSurface;
-  // The tint of each grey level, and the grey level of each sum of the three bytes.
-  std::array<std::array<uint8_t, 3>, 256> tint{};
-  std::array<uint8_t, 766> grey{};
-  if (sc.monochrome) {
-    for (int g = 0; g < 256; ++g) {
-      tint[g] = {mulTable[g][std::clamp(sc.monoBlue, 0, 255)], mulTable[g][std::clamp(sc.monoGreen, 0, 255)],
-                 mulTable[g][std::clamp(sc.monoRed, 0, 255)]};
-    }
-    for (int sum = 0; sum < 766; ++sum) grey[sum] = static_cast<uint8_t>(sum / 3);
-  }
   const size_t bytes = static_cast<size_t>(w) * 3;
+  if (!sc.monochrome) {
+    for (int y = top; y < top + h; ++y) invert(scene.picture.row(y) + static_cast<size_t>(left) * 3, bytes);
+    return;
+  }
+  // One lookup a pixel by the sum of its three bytes: the inversion before the tint (mode 1)
+  // turns the sum s into 765 - s, the one after it (mode 2) inverts the tinted colour.
+  auto level = [](int v) { return std::clamp(v, 0, 255); };
+  const int tint[3] = {level(sc.monoBlue), level(sc.monoGreen), level(sc.monoRed)};
+  std::array<std::array<uint8_t, 4>, 766> bySum{};
+  for (int sum = 0; sum < 766; ++sum) {
+    const int g = (sc.negaMode == 1 ? 765 - sum : sum) / 3;
+    for (int c = 0; c < 3; ++c) {
+      const uint8_t v = mulTable[g][tint[c]];
+      bySum[sum][c] = sc.negaMode == 2 ? static_cast<uint8_t>(255 - v) : v;
+    }
+  }
   for (int y = top; y < top + h; ++y) {
     uint8_t* p = scene.picture.row(y) + static_cast<size_t>(left) * 3;
-    if (sc.negaMode == 1) invert(p, bytes);
-    if (sc.monochrome) {
-      for (size_t i = 0; i < bytes; i += 3) std::memcpy(p + i, tint[grey[p[i] + p[i + 1] + p[i + 2]]].data(), 3);
-    }
-    if (sc.negaMode == 2) invert(p, bytes);
+    for (size_t i = 0; i < bytes; i += 3) std::memcpy(p + i, bySum[p[i] + p[i + 1] + p[i + 2]].data(), 3);
   }
 }
 
@@ -107,7 +111,8 @@ void composeScene(Engine& e, std::optional<InclusiveRect> area) {
   Surface& scene = s.sceneSurface;
   const bool spritesShown = !sc.allSpritesHidden;
   const bool standShown = spritesShown || sc.keepStanding;
-  const int firstSprite = sc.sayaMenuOpen ? 10 : 0;
+  const bool sayaMenu = sc.rightMenuOpen && e.rightClick && e.rightClick->modeSaya;
+  const int firstSprite = sayaMenu ? 10 : 0;
   const int humanz = std::clamp(sc.humanz, -1, kSprites - 1);
   auto spriteDrawn = [&](int n) { return !sc.sprites[n].name.empty() && sc.sprites[n].visible != 0; };
 
@@ -149,7 +154,7 @@ void composeScene(Engine& e, std::optional<InclusiveRect> area) {
   if (window && sc.windowBehind) applyTextLayer(e, drawn);
   drawSprites(humanz, 0);
   applyFilters(e, left, top, w, h);
-  if (!sc.sayaMenuOpen) drawBarsAndNumbers(e, drawn);
+  if (!sayaMenu) drawBarsAndNumbers(e, drawn);
   if (window && !sc.windowBehind) applyTextLayer(e, drawn);
 }
 
@@ -211,8 +216,6 @@ void runButtonCommand(Engine& e, std::string_view commands) {
   }
 }
 
-void drawBarsAndNumbers(Engine&, const InclusiveRect&) {}
-
 void resetScene(Engine& e) {
   Scene& sc = e.scene;
   ScreenSurfaces& s = e.surfaces;
@@ -229,6 +232,8 @@ void resetScene(Engine& e) {
   sc.allSpritesHidden = false;
   sc.negaMode = 0;
   sc.monochrome = false;
+  sc.bars.fill({});
+  sc.numbers.fill({});
   sc.dirty = {0, 0, 0, 0};
   s.sceneSurface.fillRect(0, 0, e.screenWidth, e.screenHeight, 0);
   s.screenSurface.fillRect(0, 0, e.screenWidth, e.screenHeight, 0);

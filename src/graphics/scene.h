@@ -27,6 +27,23 @@ struct SpriteSlot {
   int visible = 0;
 };
 
+inline constexpr int kBarSlots = 100;
+inline constexpr int kNumberSlots = 100;
+
+// A bar graph: width x value / maximum pixels of the colour, from (x, y).
+struct BarSlot {
+  int x = -1;  // -1: empty
+  int y = 0, width = 0, height = 0, value = 0, maximum = 0;
+  uint32_t colour = 0;  // 0xRRGGBB
+};
+
+// A number display: the value as "%3d", three characters of width a and height b from (x, y).
+struct NumberSlot {
+  int x = -1;  // -1: empty
+  int y = 0, a = 0, b = 0, value = 0;
+  uint32_t colour = 0;  // 0xRRGGBB
+};
+
 struct Scene {
   std::string bgName;
   int bgX = -1, bgY = 0, bgWidth = 0, bgHeight = 0;
@@ -38,12 +55,14 @@ struct Scene {
   bool allSpritesHidden = false;
   bool keepStanding = false;  // `noteraseman`
   bool windowBehind = false;  // `windowback`
-  // The right-click menu is open with `mode_saya`: sprites 0 to 9, the bar graphs and the
-  // number displays stay out of the composition.
-  bool sayaMenuOpen = false;
+  // The right-click menu is on screen. With `mode_saya` sprites 0 to 9, the bar graphs and the
+  // number displays then stay out of the composition.
+  bool rightMenuOpen = false;
   int negaMode = 0;
   bool monochrome = false;
   int monoRed = 0, monoGreen = 0, monoBlue = 0;
+  std::array<BarSlot, kBarSlots> bars;
+  std::array<NumberSlot, kNumberSlots> numbers;
   InclusiveRect dirty{0, 0, 0, 0};  // all four 0 = empty
 };
 
@@ -63,8 +82,8 @@ void placeStanding(Engine& e, int k);
 // shows the change.
 void runButtonCommand(Engine& e, std::string_view commands);
 
-// The bar graphs and number displays, drawn over `area` of sceneSurface after the filters. The
-// drawing utilities fill this in; until then there is nothing to draw.
+// The bar graphs, then the number displays, drawn into `area` of sceneSurface after the
+// filters (graphics/filters.cpp).
 void drawBarsAndNumbers(Engine& e, const InclusiveRect& area);
 
 // Argument helpers of the scene and effect commands. optionalComma steps over a ',' after

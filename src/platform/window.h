@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tesmark::platform {
 
@@ -16,9 +17,37 @@ struct PixelView {
   const uint8_t* row(int y) const { return bits + static_cast<size_t>(height - 1 - y) * stride; }
 };
 
+// A writable picture in the same layout.
+struct PixelTarget {
+  uint8_t* bits = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+  uint8_t* row(int y) const { return bits + static_cast<size_t>(height - 1 - y) * stride; }
+};
+
 struct Rect {
   int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
   bool empty() const { return right <= left || bottom <= top; }
+};
+
+// A mouse cursor: colour pictures with their hot spots, and the steps an animated cursor
+// shows them in, repeating. No steps: the standard arrow.
+struct CursorPicture {
+  int width = 0;
+  int height = 0;
+  int hotX = 0;
+  int hotY = 0;
+  std::vector<uint8_t> bgra;  // width * height pixels, top row first: blue, green, red, alpha
+};
+struct CursorImage {
+  struct Step {
+    size_t picture = 0;  // index into pictures
+    uint32_t ms = 0;     // how long it shows
+  };
+  std::vector<CursorPicture> pictures;
+  std::vector<Step> steps;
+  bool empty() const { return steps.empty(); }
 };
 
 class Window {
@@ -33,6 +62,17 @@ class Window {
   // Copies `area` of `screen` (clipped to both pictures) into the window picture and shows it.
   // Headless: into its own picture, which shots and --screenshot write.
   virtual void present(const PixelView& screen, const Rect& area) = 0;
+  // Shows the whole of `screen` moved by (dx, dy); the strips the move uncovers are black.
+  virtual void presentShifted(const PixelView& screen, int dx, int dy) = 0;
+  // Stretches the block `from` of `source` onto the block `to` of the window picture (nearest
+  // pixel) and shows it; the rest of the window stays as it was.
+  virtual void presentStretched(const PixelView& source, const Rect& from, const Rect& to) = 0;
+  // What the window shows now, in the screen picture's layout (black before the first present).
+  // Valid until the next call that changes the window.
+  virtual PixelView windowPicture() const = 0;
+  // The pointer's picture over the window from now on; an empty image is the standard arrow.
+  // An animated cursor steps through its pictures by itself. Headless: only remembered.
+  virtual void setCursor(const CursorImage& cursor) = 0;
   // Sets the window's title bar text. Headless: only remembered.
   virtual void setCaption(const std::string& utf8) = 0;
   // Switches full screen on or off (the picture scaled to fit). Headless: only remembered.

@@ -9,49 +9,15 @@
 #include "graphics/effects.h"
 #include "graphics/picture_helpers.h"
 #include "graphics/scene.h"
+#include "interaction/interaction_settings.h"
 #include "support/script_runner.h"
 #include "text/message_window.h"
 
 namespace tesmark::testing {
 namespace {
 
-using Paint = std::function<Bgr(int, int)>;
-
 Bgr solid(uint8_t b, uint8_t g, uint8_t r) { return {b, g, r}; }
 Bgr gradient(int x, int y) { return {static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x + y)}; }
-
-// The expected picture, painted the way the layers stack.
-struct Canvas {
-  Canvas(int w, int h, Paint f) : w(w), h(h), px(static_cast<size_t>(w) * h) {
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) at(x, y) = f(x, y);
-  }
-  Bgr& at(int x, int y) { return px[static_cast<size_t>(y) * w + x]; }
-  // A picture of pw x ph at (x, y); `opacity` < 0 copies, else blends D*(255-a) + S*a.
-  void paint(int x, int y, int pw, int ph, const Paint& f, int opacity = -1) {
-    for (int j = 0; j < ph; ++j)
-      for (int i = 0; i < pw; ++i) {
-        if (x + i < 0 || y + j < 0 || x + i >= w || y + j >= h) continue;
-        Bgr& d = at(x + i, y + j);
-        const Bgr s = f(i, j);
-        for (int c = 0; c < 3; ++c) d[c] = opacity < 0 ? s[c] : mul(d[c], 255 - opacity) + mul(s[c], opacity);
-      }
-  }
-  int w, h;
-  std::vector<Bgr> px;
-};
-
-// Compares the whole picture and reports the first differing pixel.
-void expectPicture(const platform::PixelView& v, Canvas& want) {
-  ASSERT_EQ(v.width, want.w);
-  ASSERT_EQ(v.height, want.h);
-  for (int y = 0; y < want.h; ++y)
-    for (int x = 0; x < want.w; ++x) {
-      const uint8_t* p = v.row(y) + 3 * x;
-      const Bgr got{p[0], p[1], p[2]};
-      ASSERT_EQ(got, want.at(x, y)) << "at " << x << "," << y;
-    }
-}
 
 // An engine with its screen pictures and no script: the scene is set up field by field.
 struct SceneRig {
@@ -209,7 +175,7 @@ TEST(Compose, Filters) {
     bool mono;
   };
   const int tint[3] = {255, 128, 64};  // blue, green, red
-  for (Case c : {Case{1, false}, Case{1, true}, Case{2, true}, Case{0, true}}) {
+  for (Case c : {Case{1, false}, Case{1, true}, Case{2, true}, Case{0, true}, Case{2, false}, Case{3, false}, Case{3, true}}) {
     SceneRig rig(64, 48);
     rig.background(gradient);
     rig.e.scene.negaMode = c.nega;
@@ -235,28 +201,28 @@ TEST(Compose, Filters) {
   }
 }
 
-TEST(Compose, SayaMenuLeavesOutTheFirstTenSprites) {
-  SceneRig rig;
-  rig.background(gradient);
-  rig.sprite(9, 20, 20, kA, 0, 0);
-  rig.sprite(10, 20, 20, kB, 30, 0);
-  rig.e.scene.sayaMenuOpen = true;
-  composeScene(rig.e, std::nullopt);
-  Canvas want(640, 480, gradient);
-  want.paint(30, 0, 20, 20, kB);
-  expectPicture(rig.scene(), want);
+TEST(Compose, SayaMenuLeavesOutTheFirstTenSpritesAndTheBars) {
+  for (bool saya : {false, true}) {
+    SCOPED_TRACE(saya);
+    SceneRig rig;
+    rig.background(gradient);
+    rig.sprite(9, 20, 20, kA, 0, 0);
+    rig.sprite(10, 20, 20, kB, 30, 0);
+    rig.e.scene.bars[0] = {100, 100, 10, 5, 1, 1, 0x00ff00};
+    rig.e.scene.rightMenuOpen = true;
+    rig.e.rightClick->modeSaya = saya;
+    composeScene(rig.e, std::nullopt);
+    Canvas want(640, 480, gradient);
+    want.paint(30, 0, 20, 20, kB);
+    if (!saya) {
+      want.paint(0, 0, 20, 20, kA);
+      want.paint(100, 100, 10, 5, [](int, int) { return solid(0, 255, 0); });
+    }
+    expectPicture(rig.scene(), want);
+  }
 }
 
 // ---- The commands, as games ----
-
-// Writes a picture under its file name and under the tag ":c;name", so the tag finds it as an
-// opaque picture whether or not the loader reads the prefix.
-void writePicture(const GameFolder& folder, const std::string& name, int w, int h, const Paint& f) {
-  const std::vector<uint8_t> bytes = encodeBmpFile(surface24(w, h, f).picture);
-  const std::string raw(bytes.begin(), bytes.end());
-  folder.write(name, raw, true);
-  folder.write(":c;" + name, raw, true);
-}
 
 RunResult runGame(const GameFolder& folder, const std::string& body, const std::string& define = "") {
   folder.write("0.txt", "*define\n" + define + "game\n*start\n" + body + "\nend\n");

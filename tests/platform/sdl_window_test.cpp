@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdl/sdl_cursor.h"
 #include "platform/sdl/sdl_platform.h"
 #include "support/x_server.h"
 
@@ -216,6 +217,69 @@ TEST_F(SdlWindowTest, PresentShowsTheRectangleAndSavesWhatTheWindowShows) {
     }
   }
   EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(SdlWindowTest, MovedAndStretchedPicturesReachTheScreen) {
+  const std::string id = showWindow(64, 48);
+  ASSERT_NE(id, "");
+  const Picture screen(64, 48, 5), button(8, 6, 77);
+  platform_->window().presentShifted(screen.view(), -3, 4);
+  platform_->window().presentStretched(button.view(), {0, 0, 8, 6}, {40, 30, 56, 42});
+  auto want = [&](int x, int y) -> std::array<uint8_t, 3> {
+    const uint8_t* p = nullptr;
+    if (x >= 40 && x < 56 && y >= 30 && y < 42) {
+      p = button.pixel((x - 40) / 2, (y - 30) / 2);
+    } else if (y >= 4 && x < 61) {
+      p = screen.pixel(x + 3, y - 4);
+    }
+    return p ? std::array{p[0], p[1], p[2]} : std::array<uint8_t, 3>{0, 0, 0};
+  };
+  const PixelView kept = platform_->window().windowPicture();
+  ASSERT_EQ(kept.width, 64);
+  const std::vector<uint8_t> shown = grabWindow(id);
+  ASSERT_EQ(shown.size(), 64u * 48 * 3);
+  int wrongKept = 0, wrongShown = 0;
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const auto w = want(x, y);
+      const uint8_t* k = kept.row(y) + 3 * x;
+      const uint8_t* g = &shown[(static_cast<size_t>(y) * 64 + x) * 3];
+      wrongKept += k[0] != w[0] || k[1] != w[1] || k[2] != w[2];
+      wrongShown += g[0] != w[2] || g[1] != w[1] || g[2] != w[0];
+    }
+  }
+  EXPECT_EQ(wrongKept, 0);
+  EXPECT_EQ(wrongShown, 0);
+}
+
+TEST_F(SdlWindowTest, ColourCursorsStepOnTheClock) {
+  ASSERT_NE(showWindow(64, 48), "");
+  CursorImage image;
+  for (uint8_t shade : {40, 200}) {
+    CursorPicture p;
+    p.width = p.height = 32;
+    p.hotX = 4;
+    p.bgra.assign(32 * 32 * 4, shade);
+    image.pictures.push_back(p);
+  }
+  image.steps = {{0, 20}, {5, 20}, {1, 30}};  // a step naming no picture is left out
+  sdl::Cursor cursor;
+  cursor.set(image, 1000);
+  EXPECT_EQ(cursor.nextChange(), 1020u);
+  cursor.tick(1019);
+  EXPECT_EQ(cursor.nextChange(), 1020u);
+  cursor.tick(1021);
+  EXPECT_EQ(cursor.nextChange(), 1050u);  // the second step, 30 ms from where the first ended
+  cursor.tick(1065);                       // past it: the first step again
+  EXPECT_EQ(cursor.nextChange(), 1070u);
+  cursor.tick(5000);  // a long stall starts the step it lands in afresh
+  EXPECT_EQ(cursor.nextChange(), 5020u);
+  cursor.set({}, 6000);
+  EXPECT_EQ(cursor.nextChange(), std::nullopt);
+  // The platform's own cursor: set, waited through, and back to the arrow.
+  platform_->window().setCursor(image);
+  platform_->clock().waitMessage(platform_->clock().ticks() + 50);
+  platform_->window().setCursor({});
 }
 
 TEST_F(SdlWindowTest, ClicksAndWheelArriveAtPictureCoordinates) {

@@ -61,6 +61,13 @@ RunResult runGame(const GameFolder& folder, const std::function<void(Engine&)>& 
   return r;
 }
 
+RunResult runGameOn(platform::Platform& platform, const GameFolder& folder,
+                    const std::function<void(Engine&)>& setup) {
+  RunResult r;
+  run(r, platform, folder, setup);
+  return r;
+}
+
 RunResult runScript(const std::string& body, const std::string& define) {
   GameFolder folder;
   folder.write("0.txt", oneFileGame(body, define));

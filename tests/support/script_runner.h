@@ -40,6 +40,10 @@ struct RunResult {
 // before it starts.
 RunResult runGame(const GameFolder& folder, const std::function<void(Engine&)>& setup = {});
 
+// The same on a platform the test keeps (a TestPlatform that records what it is asked, say).
+RunResult runGameOn(platform::Platform& platform, const GameFolder& folder,
+                    const std::function<void(Engine&)>& setup = {});
+
 // The text of a one-file game: "*define\n<define>game\n*start\n<body>" with "end" appended.
 std::string oneFileGame(const std::string& body, const std::string& define = "");
 

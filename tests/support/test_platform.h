@@ -11,6 +11,7 @@
 #include "platform/headless/virtual_mixer.h"
 #include "platform/platform.h"
 #include "platform/posix_services.h"
+#include "platform/window_picture.h"
 
 namespace tesmark::testing {
 
@@ -58,9 +59,19 @@ class TestPlatform : public platform::Platform,
   bool keyHeld(platform::Key) override { return false; }
   void pointerPosition(int& x, int& y) override { x = y = 0; }
 
-  void setScreenSize(int w, int h) override { width = w; height = h; }
+  void setScreenSize(int w, int h) override {
+    width = w;
+    height = h;
+    picture.resize(w, h);
+  }
   void showWindow() override { shown = true; }
-  void present(const platform::PixelView&, const platform::Rect&) override {}
+  void present(const platform::PixelView& s, const platform::Rect& a) override { picture.copy(s, a); }
+  void presentShifted(const platform::PixelView& s, int dx, int dy) override { picture.shifted(s, dx, dy); }
+  void presentStretched(const platform::PixelView& s, const platform::Rect& from, const platform::Rect& to) override {
+    picture.stretched(s, from, to);
+  }
+  platform::PixelView windowPicture() const override { return picture.view(); }
+  void setCursor(const platform::CursorImage& c) override { cursor = c; }
   void setCaption(const std::string& utf8) override { caption = utf8; }
   void setFullScreen(bool on) override { full = on; }
   bool fullScreen() const override { return full; }
@@ -95,6 +106,8 @@ class TestPlatform : public platform::Platform,
   int64_t epochSeconds = 946684800;
   std::deque<platform::Message> queue;
   int width = 0, height = 0;
+  platform::WindowPicture picture;
+  platform::CursorImage cursor;
   bool shown = false, full = false;
   std::string caption;
   std::vector<std::string> boxes, opened, started;

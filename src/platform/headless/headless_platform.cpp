@@ -255,28 +255,16 @@ void HeadlessPlatform::pointerPosition(int& x, int& y) {
 
 // ---- The window ----
 
-void HeadlessPlatform::setScreenSize(int width, int height) {
-  width_ = std::max(width, 0);
-  height_ = std::max(height, 0);
-  stride_ = (width_ * 3 + 3) & ~3;
-  picture_.assign(static_cast<size_t>(stride_) * height_, 0);
+void HeadlessPlatform::setScreenSize(int width, int height) { picture_.resize(width, height); }
+
+void HeadlessPlatform::present(const PixelView& screen, const Rect& area) { picture_.copy(screen, area); }
+
+void HeadlessPlatform::presentShifted(const PixelView& screen, int dx, int dy) {
+  picture_.shifted(screen, dx, dy);
 }
 
-void HeadlessPlatform::present(const PixelView& screen, const Rect& area) {
-  if (!screen.bits) return;
-  const int left = std::max(area.left, 0);
-  const int top = std::max(area.top, 0);
-  const int right = std::min({area.right, width_, screen.width});
-  const int bottom = std::min({area.bottom, height_, screen.height});
-  if (right <= left || bottom <= top) return;
-  for (int y = top; y < bottom; ++y) {
-    uint8_t* row = picture_.data() + static_cast<size_t>(height_ - 1 - y) * stride_;
-    std::memcpy(row + left * 3, screen.row(y) + left * 3, static_cast<size_t>(right - left) * 3);
-  }
-}
-
-PixelView HeadlessPlatform::windowPicture() const {
-  return PixelView{picture_.data(), width_, height_, stride_};
+void HeadlessPlatform::presentStretched(const PixelView& source, const Rect& from, const Rect& to) {
+  picture_.stretched(source, from, to);
 }
 
 bool HeadlessPlatform::saveWindowPicture(const std::string& path) {

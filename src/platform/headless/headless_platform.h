@@ -14,6 +14,7 @@
 #include "platform/headless/events_file.h"
 #include "platform/headless/virtual_mixer.h"
 #include "platform/platform.h"
+#include "platform/window_picture.h"
 
 namespace tesmark::platform {
 
@@ -81,6 +82,12 @@ class HeadlessPlatform : public Platform,
   void setScreenSize(int width, int height) override;
   void showWindow() override { shown_ = true; }
   void present(const PixelView& screen, const Rect& area) override;
+  void presentShifted(const PixelView& screen, int dx, int dy) override;
+  void presentStretched(const PixelView& source, const Rect& from, const Rect& to) override;
+  // What a window would show, for tests and the shell.
+  PixelView windowPicture() const override { return picture_.view(); }
+  // Kept for tests: nothing shows a pointer.
+  void setCursor(const CursorImage& cursor) override { cursor_ = cursor; }
   void setCaption(const std::string& utf8) override { caption_ = utf8; }
   void setFullScreen(bool on) override { fullScreen_ = on; }
   bool saveWindowPicture(const std::string& path) override;
@@ -109,8 +116,7 @@ class HeadlessPlatform : public Platform,
 
   Audio& audio() override { return mixer_; }
 
-  // What a window would show, for tests and the shell.
-  PixelView windowPicture() const;
+  const CursorImage& cursor() const { return cursor_; }
   const std::string& caption() const { return caption_; }
   bool windowShown() const { return shown_; }
   const std::vector<std::string>& desktopRequests() const { return desktopRequests_; }
@@ -149,8 +155,8 @@ class HeadlessPlatform : public Platform,
   bool held_[static_cast<int>(Key::RightButton) + 1] = {};
   int pointerX_ = 0, pointerY_ = 0;
 
-  int width_ = 0, height_ = 0, stride_ = 0;
-  std::vector<uint8_t> picture_;  // the engine's layout: BGR, bottom-up, rows padded to 4
+  WindowPicture picture_;
+  CursorImage cursor_;
   std::string caption_;
   bool shown_ = false;
   bool fullScreen_ = false;

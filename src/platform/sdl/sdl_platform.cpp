@@ -13,6 +13,7 @@
 #include "platform/bmp_file.h"
 #include "platform/posix_services.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_cursor.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_window.h"
 
@@ -94,6 +95,7 @@ class SdlPlatform final : public Platform,
         timeout = std::min(timeout, left);
       }
       for (const Timer& t : timers_) timeout = std::min(timeout, std::max(msUntil(now, t.next), 0));
+      if (const auto step = cursor_.nextChange()) timeout = std::min(timeout, std::max(msUntil(now, *step), 0));
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, timeout)) handle(event);
     }
@@ -151,6 +153,14 @@ class SdlPlatform final : public Platform,
   void present(const PixelView& screen, const Rect& area) override {
     window_.present(screen, area);
   }
+  void presentShifted(const PixelView& screen, int dx, int dy) override {
+    window_.presentShifted(screen, dx, dy);
+  }
+  void presentStretched(const PixelView& source, const Rect& from, const Rect& to) override {
+    window_.presentStretched(source, from, to);
+  }
+  PixelView windowPicture() const override { return window_.picture(); }
+  void setCursor(const CursorImage& cursor) override { cursor_.set(cursor, SDL_GetTicks()); }
   void setCaption(const std::string& utf8) override { window_.setCaption(utf8); }
   void setFullScreen(bool on) override { window_.setFullScreen(on); }
   bool saveWindowPicture(const std::string& path) override {
@@ -199,6 +209,7 @@ class SdlPlatform final : public Platform,
     lastPoll_ = SDL_GetTicks();
     audio_.poll();
     postDueTimers(lastPoll_);
+    cursor_.tick(lastPoll_);
     // A stop signal ends the run in order from inside any wait (exit status 128 + n).
     if (const int signal = takeStopSignal()) throw RunStopped(128 + signal);
     if (uint32_t id = takeExecSignalMessage()) queue_.push_back({.id = id});
@@ -253,6 +264,7 @@ class SdlPlatform final : public Platform,
   VideoSubsystem video_;
   std::deque<Message> queue_;
   sdl::Window window_;
+  sdl::Cursor cursor_;
   sdl::Audio audio_;
   sdl::InputTracker tracker_;
   std::vector<Timer> timers_;

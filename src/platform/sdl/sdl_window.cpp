@@ -12,8 +12,6 @@ namespace {
 constexpr int kWindowX = 20;
 constexpr int kWindowY = 50;
 
-int strideFor(int width) { return (width * 3 + 3) & ~3; }
-
 [[noreturn]] void fail(const char* what) {
   throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
 }
@@ -73,8 +71,7 @@ void Window::setSize(int width, int height) {
   if (texture_ && width == width_ && height == height_) return;
   width_ = width;
   height_ = height;
-  stride_ = strideFor(width);
-  picture_.assign(static_cast<size_t>(stride_) * height, 0);
+  picture_.resize(width, height);
   createTexture();
   // The logical size scales the picture in full screen (aspect kept, black bars) and maps
   // pointer events back to picture coordinates.
@@ -112,17 +109,17 @@ bool Window::hasFocus() const {
   return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
-void Window::present(const PixelView& screen, const Rect& area) {
-  Rect r{std::max(area.left, 0), std::max(area.top, 0),
-         std::min({area.right, width_, screen.width}),
-         std::min({area.bottom, height_, screen.height})};
-  if (r.empty() || !screen.bits) return;
-  const size_t bytes = static_cast<size_t>(r.right - r.left) * 3;
-  for (int y = r.top; y < r.bottom; ++y) {
-    std::memcpy(picture_.data() + static_cast<size_t>(height_ - 1 - y) * stride_ + r.left * 3,
-                screen.row(y) + r.left * 3, bytes);
-  }
-  upload(r);
+void Window::present(const PixelView& screen, const Rect& area) { showChanged(picture_.copy(screen, area)); }
+
+void Window::presentShifted(const PixelView& screen, int dx, int dy) { showChanged(picture_.shifted(screen, dx, dy)); }
+
+void Window::presentStretched(const PixelView& source, const Rect& from, const Rect& to) {
+  showChanged(picture_.stretched(source, from, to));
+}
+
+void Window::showChanged(const Rect& changed) {
+  if (changed.empty()) return;
+  upload(changed);
   redraw();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/window_picture.h"
 
 namespace tesmark::platform::sdl {
 
@@ -29,6 +30,9 @@ class Window {
   // Copies `area` (clipped to both pictures) into the window picture, uploads that rectangle
   // and shows the frame.
   void present(const PixelView& screen, const Rect& area);
+  // The whole screen moved by (dx, dy) on black, and a block stretched (WindowPicture).
+  void presentShifted(const PixelView& screen, int dx, int dy);
+  void presentStretched(const PixelView& source, const Rect& from, const Rect& to);
   void setCaption(const std::string& utf8);
   // False when the window system refused the switch (the window then stays as it was).
   bool setFullScreen(bool on);
@@ -44,10 +48,12 @@ class Window {
 
   // Maps a position in window coordinates to picture coordinates.
   void toPicture(int windowX, int windowY, int& x, int& y) const;
-  PixelView picture() const { return {picture_.data(), width_, height_, stride_}; }
+  PixelView picture() const { return picture_.view(); }
 
  private:
   void createTexture();
+  // Uploads the changed rectangle and shows the frame.
+  void showChanged(const Rect& changed);
   void upload(const Rect& area);
 
   SDL_Window* window_ = nullptr;
@@ -55,8 +61,7 @@ class Window {
   SDL_Texture* texture_ = nullptr;
   int width_ = 640;
   int height_ = 480;
-  int stride_ = 0;
-  std::vector<uint8_t> picture_;  // the engine's layout: BGR, bottom-up, rows padded to 4
+  WindowPicture picture_;
   bool fullScreen_ = false;
 };
 
