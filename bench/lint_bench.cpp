@@ -63,7 +63,9 @@ double engineLoadSeconds(const fs::path& dir) {
   double best = 1e9;
   for (int i = 0; i < 5; ++i) {
     auto t0 = std::chrono::steady_clock::now();
-    Engine e(*platform, EngineOptions{dir});
+    EngineOptions options;
+    options.gameDir = dir;
+    Engine e(*platform, options);
     loadScript(e);
     scanLabels(e);
     benchmark::DoNotOptimize(e.labels.labels.size());

@@ -13,7 +13,11 @@ using namespace tesmark;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static auto platform = platform::createHeadlessPlatform({});
   // No such folder: file lookups fail at once and nothing outside is read.
-  static Engine e(*platform, EngineOptions{"/nonexistent/tesmlint-fuzz"});
+  static Engine e(*platform, [] {
+    EngineOptions options;
+    options.gameDir = "/nonexistent/tesmlint-fuzz";
+    return options;
+  }());
   size_t n = size < 8192 ? size : 8192;
   e.script.buffer = std::make_unique<uint8_t[]>(n + 2);  // the terminating zero and one guard
   if (n) std::memcpy(e.script.buffer.get(), data, n);

@@ -50,7 +50,7 @@ struct File {
 struct Case {
   const char* what;
   std::vector<File> files;
-  std::string expected;  // everything tesmlint prints
+  std::string expected = {};  // everything tesmlint prints; empty: the clean summary
 };
 
 std::string repeated(const std::string& s, int n) {
@@ -209,12 +209,12 @@ const Case kCases[] = {
      "returnとgosub文が正しく対応していません。\ntesmlint: 0 errors, 1 warning\n"},
     {"findings in two files, sorted by file and line",
      {{"0.txt", "*define\ngame\n*start\ngoto *two\n"}, {"1.txt", "*one\nbg \"a.bmp\",1\nfoo\n"},
-      {"10.txt", "bar\n"}},
+      {"10.txt", "baz\n"}},
      "0.txt:4:6: error: ラベル*twoは存在しません\n"
      "1.txt:1:1: warning: label \"*one\" is never referenced\n"
      "1.txt:2:4: error: picture \"a.bmp\" is found neither in the game folder nor in its archives\n"
      "1.txt:3:1: error: 不正な命令\"foo\"です。\n"
-     "10.txt:1:1: error: 不正な命令\"bar\"です。\n"
+     "10.txt:1:1: error: 不正な命令\"baz\"です。\n"
      "tesmlint: 4 errors, 1 warning\n"},
 };
 

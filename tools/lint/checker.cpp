@@ -122,7 +122,7 @@ struct FileRef {
   char kind;         // p s v f, or 'o' for a voice word
   int position;
   std::string word;  // the command word (the voice word itself for 'o')
-  std::string alias;  // the string alias the name was written as, if it was
+  std::string alias = {};  // the string alias the name was written as, if it was
 };
 
 // Checks that depend on whether a statement runs in the define block.
@@ -975,7 +975,9 @@ std::optional<CheckResult> checkGame(const fs::path& gameDir, std::string& probl
     return std::nullopt;
   }
   platform::HeadlessPlatform platform({}, 0);
-  Engine e(platform, EngineOptions{gameDir});
+  EngineOptions options;
+  options.gameDir = gameDir;
+  Engine e(platform, options);
   try {
     loadScript(e);
   } catch (const ScriptError& err) {
