@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 struct Game {
   fs::path dir;
   size_t bytes = 0;
-  Game() {
+  // `tmaForgotten`: the pictures are named in a letter case of their own and the background
+  // folder is missing, as in a game whose archives were never switched on: every name misses.
+  explicit Game(bool tmaForgotten = false) {
     dir = fs::temp_directory_path() / ("tesmlint-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir / "bg");
     fs::create_directories(dir / "voice");
@@ -43,7 +45,9 @@ struct Game {
           ++label;
         }
         const int n = static_cast<int>(s.size() % 200);
-        s += "bg \"bg\\scene" + std::to_string(n) + ".bmp\",2\n" + text + "\nv" + std::to_string(n) + "\n";
+        const std::string picture =
+            tmaForgotten ? "BG2\\Scene" + std::to_string(s.size()) : "bg\\scene" + std::to_string(n);
+        s += "bg \"" + picture + ".bmp\",2\n" + text + "\nv" + std::to_string(n) + "\n";
         s += "if %scene==" + std::to_string(n) + " gosub *l" + std::to_string(label - 1) + "\n";
         s += "mov %0,1 : add %1,%0 ; an ordinary line\n";
       }
@@ -92,6 +96,23 @@ void BM_Tesmlint5MBGame(benchmark::State& state) {
   state.counters["findings"] = static_cast<double>(findings);
 }
 BENCHMARK(BM_Tesmlint5MBGame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Every picture missing, each name once: the folder is read once, not once a name.
+void BM_Tesmlint5MBGameMissingPictures(benchmark::State& state) {
+  Game game(true);
+  double best = 1e9;
+  size_t findings = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    std::string problem;
+    const std::optional<lint::CheckResult> result = lint::checkGame(game.dir, problem);
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    findings = result ? result->findings.size() : 0;
+  }
+  state.counters["seconds"] = best;
+  state.counters["findings"] = static_cast<double>(findings);
+}
+BENCHMARK(BM_Tesmlint5MBGameMissingPictures)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace tesmark

@@ -203,6 +203,38 @@ class Locator {
   std::vector<File> files_;
 };
 
+// The last parts of every name in the game folder, lower-cased, so that a name no spelling of
+// which can be there is known missing without the engine's lookup, which lists a folder for each
+// name it does not find spelt as on disk. Everything the lookup can find passes; the lookup
+// itself decides for the rest.
+class FolderNames {
+ public:
+  explicit FolderNames(const fs::path& dir) {
+    constexpr size_t kMaxEntries = 200000;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(dir, fs::directory_options::follow_directory_symlink |
+                                                 fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      if (names_.size() >= kMaxEntries) return;  // too many to be worth it: ask the lookup
+      names_.insert(lowered(it->path().filename().string()));
+    }
+    usable_ = !ec;
+  }
+
+  bool mayHold(std::string_view sjisName) const {
+    if (!usable_) return true;
+    std::string name(sjisName);
+    std::replace(name.begin(), name.end(), '/', '\\');
+    const std::string last(lastNamePart(name));
+    if (last.empty() || last == "." || last == "..") return true;
+    return names_.count(lowered(last)) || names_.count(lowered(utf8(last)));
+  }
+
+ private:
+  std::unordered_set<std::string> names_;
+  bool usable_ = false;
+};
+
 class Checker {
  public:
   explicit Checker(Engine& e) : e_(e), b_(e.script.data()), locator_(e) {}
@@ -831,7 +863,8 @@ class Checker {
     auto cached = exists_.find(name);
     if (cached != exists_.end()) return cached->second;
     const fs::path& dir = e_.options.gameDir;
-    bool found = findGameFileToRead(dir, name).has_value();
+    if (!folderNames_) folderNames_.emplace(dir);
+    bool found = folderNames_->mayHold(name) && findGameFileToRead(dir, name).has_value();
     if (!found && tma_) found = archiveLookup(archives_, dir, archiveSettings_.folder, name).has_value();
     for (size_t i = 0; !found && i < archivePlugins_.size(); ++i) {
       const std::string& setting = archivePlugins_[i];
@@ -947,6 +980,7 @@ class Checker {
   bool textSubroutine_ = false;
   bool linePage_ = false;
 
+  std::optional<FolderNames> folderNames_;  // read at the first file looked up
   ArchiveSet archives_;
   std::unordered_map<std::string, bool> exists_;
   std::string unsearchedPlugin_;
