@@ -1,7 +1,7 @@
 // The archive decoders on a 640 x 480 picture like those games pack (smooth gradients with
 // some noise) and, for LZSS, on a script-like text. Each benchmark reports output bytes per
-// second and `vs_memcpy`: the time of the decodes over the time of memcpy of the same output
-// bytes, measured in the same iterations.
+// second and `vs_memcpy`: the fastest decode over the fastest warm memcpy of the same output
+// bytes, measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +11,7 @@
 #include "resources/archive_writer.h"
 #include "resources/bitmap_delta.h"
 #include "resources/lzss.h"
+#include "references.h"
 
 namespace tesmark {
 namespace {
@@ -56,32 +57,22 @@ const std::vector<uint8_t>& scriptText() {
   return t;
 }
 
-// Runs `decode` (which returns the output it produced) and a memcpy of that output per
-// iteration; only the decode counts as the iteration's time.
+// Runs `decode` (which returns the output it produced); vs_memcpy is the fastest decode over the
+// fastest warm memcpy of the same output bytes.
 template <typename Decode>
 void runAgainstMemcpy(benchmark::State& state, Decode decode) {
-  std::vector<uint8_t> copy;
-  double decodeSeconds = 0;
-  double memcpySeconds = 0;
+  Fastest fastest;
   size_t bytes = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     std::span<const uint8_t> out = decode();
-    const auto t1 = Clock::now();
-    copy.resize(out.size());
-    const auto t2 = Clock::now();
-    std::memcpy(copy.data(), out.data(), out.size());
-    benchmark::DoNotOptimize(copy.data());
-    benchmark::ClobberMemory();
-    const auto t3 = Clock::now();
-    const double d = std::chrono::duration<double>(t1 - t0).count();
-    decodeSeconds += d;
-    memcpySeconds += std::chrono::duration<double>(t3 - t2).count();
+    const double d = std::chrono::duration<double>(Clock::now() - t0).count();
+    fastest.add(d);
     bytes = out.size();
     state.SetIterationTime(d);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-  state.counters["vs_memcpy"] = memcpySeconds > 0 ? decodeSeconds / memcpySeconds : 0;
+  state.counters["vs_memcpy"] = fastest.seconds / fastestMemcpySeconds(bytes);
 }
 
 void BM_LzssDecodeMemory(benchmark::State& state) {

@@ -1,13 +1,13 @@
-// drawOnto of a full 800 x 600 picture in each transparency mode, with and without alpha. Each
-// run also times a memcpy of the same number of bytes (800 x 600 x 3) between two other
-// buffers; the counter x_memcpy is drawOnto's time over the memcpy's, measured in the same run.
+// drawOnto of a full 800 x 600 picture in each transparency mode, with and without alpha. The
+// fastest draw is reported against the fastest warm memcpy of the same bytes (800 x 600 x 3),
+// x_memcpy, and against pixman's OVER of one 800 x 600 screen, x_pixman_over.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstring>
 #include <vector>
 
 #include "graphics/surface.h"
+#include "references.h"
 
 namespace {
 
@@ -66,24 +66,17 @@ void drawBench(benchmark::State& state, Transparency mode, int alpha, int bits) 
   dest.createPicture(kW, kH, 24);
   dest.fillRect(0, 0, kW, kH, 0x336699);
   const size_t bytes = static_cast<size_t>(kW) * kH * 3;
-  std::vector<uint8_t> from(bytes, 1), to(bytes, 2);
-  double drawSeconds = 0, copySeconds = 0;
+  tesmark::Fastest fastest;
   using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::ClobberMemory();
-    const auto t1 = Clock::now();
     source.drawOnto(dest, std::nullopt, 0, 0, ScreenSize{kW, kH});
     benchmark::ClobberMemory();
-    const auto t2 = Clock::now();
-    const double draw = std::chrono::duration<double>(t2 - t1).count();
-    copySeconds += std::chrono::duration<double>(t1 - t0).count();
-    drawSeconds += draw;
+    const double draw = std::chrono::duration<double>(Clock::now() - t0).count();
+    fastest.add(draw);
     state.SetIterationTime(draw);
   }
-  benchmark::DoNotOptimize(to.data());
-  state.counters["x_memcpy"] = copySeconds > 0 ? drawSeconds / copySeconds : 0;
+  tesmark::reportAgainstScreenReferences(state, fastest.seconds, bytes);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
 }
 

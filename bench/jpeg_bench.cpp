@@ -1,7 +1,7 @@
 // JPEG decoding of an 800 x 600 picture like a game's background (gradients, blocks and some
 // noise), from memory as the loader decodes files and archive entries. Reports output bytes per
-// second and `vs_memcpy`: the decode time over the time of a memcpy of the same output bytes,
-// both measured in the same iterations.
+// second and `vs_memcpy`: the fastest decode over the fastest warm memcpy of the same output
+// bytes, measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +11,7 @@
 
 #include "graphics/jpeg.h"
 #include "resources/bitmap_delta.h"
+#include "references.h"
 
 namespace tesmark {
 namespace {
@@ -35,25 +36,16 @@ std::vector<uint8_t> encodedPicture(int width, int height, int quality) {
 void BM_JpegDecode800x600(benchmark::State& state) {
   const std::vector<uint8_t> file = encodedPicture(800, 600, static_cast<int>(state.range(0)));
   DibPicture picture;
-  std::vector<uint8_t> copy;
-  double decodeSeconds = 0, memcpySeconds = 0;
+  Fastest fastest;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     if (!decodeJpeg(file, picture)) state.SkipWithError("decode failed");
-    const auto t1 = Clock::now();
-    copy.resize(picture.bits.size());
-    const auto t2 = Clock::now();
-    std::memcpy(copy.data(), picture.bits.data(), picture.bits.size());
-    benchmark::DoNotOptimize(copy.data());
-    benchmark::ClobberMemory();
-    const auto t3 = Clock::now();
-    const double d = std::chrono::duration<double>(t1 - t0).count();
-    decodeSeconds += d;
-    memcpySeconds += std::chrono::duration<double>(t3 - t2).count();
+    const double d = std::chrono::duration<double>(Clock::now() - t0).count();
+    fastest.add(d);
     state.SetIterationTime(d);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * picture.bits.size()));
-  state.counters["vs_memcpy"] = memcpySeconds > 0 ? decodeSeconds / memcpySeconds : 0;
+  state.counters["vs_memcpy"] = fastest.seconds / fastestMemcpySeconds(picture.bits.size());
   state.counters["file_bytes"] = static_cast<double>(file.size());
 }
 BENCHMARK(BM_JpegDecode800x600)

@@ -1,6 +1,10 @@
-// The run loop on simple statements, and the label scan of a 5 MB script.
+// The run loop on simple statements against Lua 5.4 running the same five statements with
+// global variables, and the label scan of a 5 MB script.
 #include <benchmark/benchmark.h>
+#include <lua.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -20,28 +24,59 @@ void loadText(Engine& e, const std::string& script) {
   e.script.fileEnd[0] = e.script.length - 1;
 }
 
-// Six statements a pass: add, inc, if, mov, goto (and the label line the goto lands after).
-// The loop ends after `passes` through `end`, which stops the run.
+constexpr int kPasses = 1000000;
+
+// The same loop in Lua with globals: add, inc, mov, if and goto, five statements a pass.
+double luaStatementSeconds() {
+  const std::string chunk =
+      "v0 = 0 v1 = 0 v2 = 0\n"
+      "::loop::\n"
+      "v0 = v0 + 3\n"
+      "v1 = v1 + 1\n"
+      "v2 = v1\n"
+      "if v1 >= " + std::to_string(kPasses) + " then return end\n"
+      "goto loop\n";
+  lua_State* L = luaL_newstate();
+  if (luaL_loadstring(L, chunk.c_str()) != LUA_OK) std::abort();
+  const auto t0 = std::chrono::steady_clock::now();
+  if (lua_pcall(L, 0, 0, 0) != LUA_OK) std::abort();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  lua_close(L);
+  return seconds / (static_cast<double>(kPasses) * 5);
+}
+
+// Five statements a pass (add, inc, mov, if, goto) and the label line the goto lands after;
+// the loop ends after `kPasses` through `end`, which stops the run. x_lua is the engine's
+// fastest statement rate over Lua's fastest, both measured in this run.
 void BM_RunLoopSimpleStatements(benchmark::State& state) {
   auto platform = platform::createHeadlessPlatform({});
-  const int passes = 1000000;
   std::string script =
-      "*define\ngame\n*start\nmov %1,0\n*loop\nadd %0,3\ninc %1\nmov %2,%1\nif %1>=" + std::to_string(passes) +
+      "*define\ngame\n*start\nmov %1,0\n*loop\nadd %0,3\ninc %1\nmov %2,%1\nif %1>=" + std::to_string(kPasses) +
       " end\ngoto *loop\n";
   int64_t statements = 0;
+  double fastest = 1e9, fastestLua = 1e9;
   for (auto _ : state) {
     Engine e(*platform, EngineOptions{});
     loadText(e, script);
     scanLabels(e);
     jumpToLabel(e, "start");
+    const auto t0 = std::chrono::steady_clock::now();
     try {
       runLoop(e, false);
     } catch (const platform::RunStopped&) {
     }
-    statements += 1 + static_cast<int64_t>(passes) * 5;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    fastest = std::min(fastest, seconds / (1 + static_cast<double>(kPasses) * 5));
+    statements += 1 + static_cast<int64_t>(kPasses) * 5;
     benchmark::DoNotOptimize(e.vars.num[0]);
+    state.PauseTiming();
+    fastestLua = std::min(fastestLua, luaStatementSeconds());
+    state.ResumeTiming();
   }
   state.counters["statements_per_s"] = benchmark::Counter(static_cast<double>(statements), benchmark::Counter::kIsRate);
+  state.counters["fastest_M_per_s"] = 1e-6 / fastest;
+  state.counters["lua_M_per_s"] = 1e-6 / fastestLua;
+  state.counters["x_lua"] = fastestLua / fastest;
 }
 BENCHMARK(BM_RunLoopSimpleStatements)->Unit(benchmark::kMillisecond);
 

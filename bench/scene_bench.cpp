@@ -1,7 +1,8 @@
 // Composition of the whole 800 x 600 scene (background, three standing pictures, 20 sprites in
 // mixed transparency modes), and one frame of the crossfade (10) and of the soft masked wipe
-// (18) at 800 x 600. Each run also times a memcpy of one screen (800 x 600 x 3 bytes) between
-// two other buffers; x_memcpy is the measured time over the memcpy's, in the same run.
+// (18) at 800 x 600. An effect frame includes the copy into the window picture that every real
+// present makes. The fastest run is reported against the fastest warm memcpy of one screen
+// (800 x 600 x 3 bytes), x_memcpy, and against pixman's OVER of one screen, x_pixman_over.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "graphics/bmp.h"
 #include "graphics/effects.h"
 #include "graphics/scene.h"
+#include "references.h"
 
 namespace {
 
@@ -54,12 +56,25 @@ class BenchPlatform final : public platform::Platform,
   void pointerPosition(int& x, int& y) override { x = y = 0; }
   void setScreenSize(int, int) override {}
   void showWindow() override {}
-  void present(const platform::PixelView&, const platform::Rect&) override { ++presents; }
+  // Copies the rectangle into the window picture, bottom row first, as the window does.
+  void present(const platform::PixelView& v, const platform::Rect& r) override {
+    ++presents;
+    if (!v.bits) return;
+    shownPicture.resize(kScreenBytes);
+    const size_t bytes = static_cast<size_t>(r.right - r.left) * 3;
+    for (int y = r.top; y < r.bottom; ++y) {
+      uint8_t* to = shownPicture.data() + static_cast<size_t>(kH - 1 - y) * kW * 3 + r.left * 3;
+      std::memcpy(to, v.row(y) + r.left * 3, bytes);
+    }
+  }
   void presentShifted(const platform::PixelView&, int, int) override { ++presents; }
   void presentStretched(const platform::PixelView&, const platform::Rect&, const platform::Rect&) override {
     ++presents;
   }
-  platform::PixelView windowPicture() const override { return {}; }
+  platform::PixelView windowPicture() const override {
+    if (shownPicture.empty()) return {};
+    return {shownPicture.data(), kW, kH, kW * 3};
+  }
   void setCursor(const platform::CursorImage&) override {}
   void setCaption(const std::string&) override {}
   void setFullScreen(bool) override {}
@@ -94,6 +109,7 @@ class BenchPlatform final : public platform::Platform,
   uint32_t now = 0;
   platform::Audio& audio() override { return mixer; }
   int presents = 0;
+  std::vector<uint8_t> shownPicture;
   platform::VirtualMixer mixer{[this] { return uint64_t{now}; }, nullptr};
 };
 
@@ -164,31 +180,24 @@ void buildScene(Rig& rig) {
 
 // `work` returns how many frames it ran; the time counted is that of one.
 template <typename F>
-void againstMemcpy(benchmark::State& state, F work) {
-  std::vector<uint8_t> from(kScreenBytes, 1), to(kScreenBytes, 2);
-  double workSeconds = 0, copySeconds = 0;
+void againstReferences(benchmark::State& state, F work) {
+  Fastest fastest;
   using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    std::memcpy(to.data(), from.data(), kScreenBytes);
-    benchmark::ClobberMemory();
-    const auto t1 = Clock::now();
     const double frames = work();
     benchmark::ClobberMemory();
-    const auto t2 = Clock::now();
-    const double seconds = std::chrono::duration<double>(t2 - t1).count() / frames;
-    copySeconds += std::chrono::duration<double>(t1 - t0).count();
-    workSeconds += seconds;
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count() / frames;
+    fastest.add(seconds);
     state.SetIterationTime(seconds);
   }
-  benchmark::DoNotOptimize(to.data());
-  state.counters["x_memcpy"] = copySeconds > 0 ? workSeconds / copySeconds : 0;
+  reportAgainstScreenReferences(state, fastest.seconds, kScreenBytes);
 }
 
 void composeBench(benchmark::State& state) {
   Rig rig;
   buildScene(rig);
-  againstMemcpy(state, [&] {
+  againstReferences(state, [&] {
     composeScene(rig.e, std::nullopt);
     return 1.0;
   });
@@ -206,7 +215,7 @@ void composeFilteredBench(benchmark::State& state) {
     sc.bars[i] = {20, 20 + 40 * i, 300, 12, 10 * i + 5, 100, 0x40c0ff};
     sc.numbers[i] = {400, 20 + 40 * i, 16, 24, 97 * i, 0xffffff};
   }
-  againstMemcpy(state, [&] {
+  againstReferences(state, [&] {
     composeScene(rig.e, std::nullopt);
     return 1.0;
   });
@@ -222,7 +231,7 @@ void effectFrameBench(benchmark::State& state, int number) {
   fillNoise(rig.e.surfaces.screenSurface, 5);
   rig.e.effects.blank = 0;
   // The blends cost the same whatever the pixels, so later runs may fade the scene into itself.
-  againstMemcpy(state, [&] {
+  againstReferences(state, [&] {
     rig.platform.presents = 0;
     runEffect(rig.e, number, 5000, "mask.bmp", std::nullopt);
     return static_cast<double>(rig.platform.presents - 1);  // less the common end

@@ -5,7 +5,7 @@
 // bytes the page covers (23 x 16 x 26 x 26 x 3), measured in the same run.
 #include <benchmark/benchmark.h>
 
-#include "memcpy_reference.h"
+#include "references.h"
 
 #include <algorithm>
 #include <chrono>

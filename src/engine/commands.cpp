@@ -56,13 +56,17 @@ const CommandEntry* CommandTable::find(std::string_view word, uint32_t hash) con
   }
 }
 
-void dispatch(Engine& e, std::string_view word, uint32_t hash) {
+namespace {
+
+// `start` is where the statement's word began, or -1 when it is not to be cached.
+void dispatchFrom(Engine& e, std::string_view word, uint32_t hash, int32_t start) {
   if (e.run.titleRequested) {
     enterStartState(e);
     return;
   }
   const CommandEntry* entry = e.commands.find(word, hash);
   if (entry && (!entry->defineOnly || e.run.defineMode)) {
+    if (start >= 0) e.script.cache.putCommand(start, {entry->handler, entry->defineOnly, e.script.position});
     entry->handler(e);
     return;
   }
@@ -76,6 +80,23 @@ void dispatch(Engine& e, std::string_view word, uint32_t hash) {
     return;
   }
   reportError(e, "構文エラー", "不正な命令\"%s\"です。", word);
+}
+
+}  // namespace
+
+void dispatch(Engine& e, std::string_view word, uint32_t hash) { dispatchFrom(e, word, hash, -1); }
+
+void runCommandStatement(Engine& e) {
+  const int32_t start = e.script.position;
+  const CachedCommand* cached = e.script.cache.command(start);
+  if (cached && (!cached->defineOnly || e.run.defineMode) && !e.run.titleRequested) {
+    e.script.position = cached->arguments;
+    cached->handler(e);
+    return;
+  }
+  uint32_t hash;
+  std::string_view word = readWord(e, hash);
+  dispatchFrom(e, word, hash, start);
 }
 
 }  // namespace tesmark

@@ -12,15 +12,15 @@ namespace {
 
 void pushEntry(Engine& e, int32_t v) { e.stack.entries[e.stack.depth++] = v; }
 
-void gotoCommand(Engine& e) { jumpToLabel(e, readLabel(e)); }
+void gotoCommand(Engine& e) { jumpToLabelIndex(e, readJumpTarget(e)); }
 
 void gosubCommand(Engine& e) {
   if (e.stack.depth > kStackSize - 1) {
     reportError(e, "スタックエラー", "gosub文のせいでスタックが溢れました。");
   }
-  std::string label = readLabel(e);
+  const int label = readJumpTarget(e);
   pushEntry(e, e.script.position);
-  jumpToLabel(e, label);
+  jumpToLabelIndex(e, label);
 }
 
 void returnCommand(Engine& e) {

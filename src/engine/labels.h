@@ -48,6 +48,14 @@ bool nextLabelLine(Engine& e, LabelLine& line);
 void scanLabels(Engine& e);
 // Jumps to the label (the name is lower-cased first) and records it in the label log.
 void jumpToLabel(Engine& e, std::string_view name);
+// Reads a jump's label argument and gives the label's index; a missing label is reported. The
+// label of a literal `*name` is kept in the statement cache for that position.
+int readJumpTarget(Engine& e);
+// Jumps to the label with that index and records it in the label log.
+void jumpToLabelIndex(Engine& e, int index);
+// The run loop passing a label line at the script position: reads the label and records it in
+// the label log.
+void passLabelLine(Engine& e);
 // Re-reads the label log's membership into the table's `logged` marks (after the log changed).
 void refreshLabelMarks(Engine& e);
 

@@ -144,10 +144,10 @@ std::string_view readWord(Engine& e, uint32_t& hash) {
   return std::string_view(out, len);
 }
 
-int32_t readNumber(Engine& e) {
-  skipBlanks(e);
+int32_t readNumberInFull(Engine& e) {
   uint8_t* b = buf(e);
   int& pos = e.script.position;
+  while (isBlank(b[pos])) ++pos;
   uint8_t c = b[pos];
   if (c == '%') {
     ++pos;

@@ -6,11 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "engine/engine.h"
 #include "platform/shift_jis.h"
 
 namespace tesmark {
-
-struct Engine;
 
 inline bool isBlank(uint8_t c) { return c == ' ' || c == '\t'; }
 inline uint8_t toLowerAscii(uint8_t c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
@@ -35,7 +34,25 @@ inline uint32_t wordHash(std::string_view w) {
   for (char c : w) h = wordHashStep(h, static_cast<uint8_t>(c));
   return h;
 }
-int32_t readNumber(Engine& e);
+// A number: a literal, %N (a numeric variable), ?N[...] (an array element) or an alias.
+int32_t readNumberInFull(Engine& e);
+// The common forms first, inline: %N and plain numbers of up to nine digits. Anything else
+// (and a variable number out of range, to report it) is read in full.
+inline int32_t readNumber(Engine& e) {
+  const uint8_t* b = e.script.data();
+  int p = e.script.position;
+  while (isBlank(b[p])) ++p;
+  const bool variable = b[p] == '%';
+  p += variable;
+  if (!isDigit(b[p])) return readNumberInFull(e);
+  int32_t v = 0;
+  const int first = p;
+  while (isDigit(b[p]) && p - first < 9) v = v * 10 + (b[p++] - '0');
+  if (isDigit(b[p]) || (variable && v >= kVariables)) return readNumberInFull(e);
+  while (isBlank(b[p])) ++p;
+  e.script.position = p;
+  return variable ? e.vars.num[v] : v;
+}
 std::string readString(Engine& e);
 // The label name without '*': lower-cased when written *name, case kept when read from a string.
 std::string readLabel(Engine& e);

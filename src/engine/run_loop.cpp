@@ -154,7 +154,7 @@ void runStatements(Engine& e, bool defineMode) {
       e.run.resetRequested = false;
     }
     // The yield before each statement needs no system call on a preemptive desktop.
-    checkTraps(e);
+    if (trapArmed(e.traps)) checkTraps(e);
     if (!defineMode) takeSaveSnapshot(e);
     markRead(e, pos);
 
@@ -170,11 +170,9 @@ void runStatements(Engine& e, bool defineMode) {
       case '~':
         ++pos;
         continue;
-      case '*': {
-        std::string name = readLabel(e);
-        e.logs.labels.add(name);
+      case '*':
+        passLabelLine(e);
         continue;
-      }
       case ';':
         while (b[pos] != '\n' && b[pos] != 0) ++pos;
         continue;
@@ -183,9 +181,7 @@ void runStatements(Engine& e, bool defineMode) {
     }
     beginStatement(e);
     if (isWordStart(c)) {
-      uint32_t hash;
-      std::string_view word = readWord(e, hash);
-      dispatch(e, word, hash);
+      runCommandStatement(e);
       if (defineMode && e.run.gameFlag) return;
       continue;
     }

@@ -14,6 +14,33 @@ namespace {
 
 [[noreturn]] void tooLong(Engine& e) { reportError(e, "エラー", "シナリオが長すぎます。"); }
 
+// Stores what a text-mode read of `raw` gives (CR LF becomes LF, a byte 0x1A ends the text) in
+// `out`, at most `room` bytes; gives how many. Runs between CRs are copied whole.
+size_t textModeInto(std::string_view raw, char* out, size_t room) {
+  if (raw.empty()) return 0;
+  const char* p = raw.data();
+  const char* end = p + raw.size();
+  if (const void* z = std::memchr(p, 0x1A, raw.size())) end = static_cast<const char*>(z);
+  size_t stored = 0;
+  auto put = [&](const char* from, size_t n) {
+    n = std::min(n, room - stored);
+    std::memcpy(out + stored, from, n);
+    stored += n;
+  };
+  while (p < end && stored < room) {
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+    if (!cr) {
+      put(p, static_cast<size_t>(end - p));
+      break;
+    }
+    // A CR stays unless an LF follows it in the raw bytes (a 0x1A right after it ends the text).
+    const bool dropped = cr + 1 < raw.data() + raw.size() && cr[1] == '\n';
+    put(p, static_cast<size_t>(cr - p) + (dropped ? 0 : 1));
+    p = cr + 1;
+  }
+  return stored;
+}
+
 // A numbered file bigger than this cannot fit the buffer even if every line ends in CR LF.
 constexpr size_t kRawScriptFileLimit = size_t{2} * kScriptBufferSize;
 
@@ -26,10 +53,7 @@ int readTextFile(Engine& e, const std::filesystem::path& path, uint8_t* out, int
     if (why == platform::ReadFailure::TooLarge) tooLong(e);
     return -1;
   }
-  std::string text = textModeBytes(*raw);
-  int n = static_cast<int>(std::min<size_t>(text.size(), static_cast<size_t>(room)));
-  std::memcpy(out, text.data(), n);
-  return n;
+  return static_cast<int>(textModeInto(*raw, reinterpret_cast<char*>(out), static_cast<size_t>(room)));
 }
 
 // Reads a scrambled script, undoing the exclusive-or; a file that cannot fit the buffer (with
@@ -54,14 +78,8 @@ void readScrambled(Engine& e, const std::filesystem::path& path, const uint8_t* 
 }  // namespace
 
 std::string textModeBytes(std::string_view raw) {
-  std::string out;
-  out.reserve(raw.size());
-  for (size_t i = 0; i < raw.size(); ++i) {
-    char c = raw[i];
-    if (c == 0x1A) break;
-    if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    out += c;
-  }
+  std::string out(raw.size(), '\0');
+  out.resize(textModeInto(raw, out.data(), out.size()));
   return out;
 }
 
@@ -79,6 +97,7 @@ void loadScript(Engine& e) {
   s.length = 0;
   s.lengthRecorded = false;
   s.fileEnd.fill(kMissingFileEnd);
+  s.cache.clear();
   const auto& dir = e.options.gameDir;
 
   // Only regular files count: a folder named like a script is as good as missing.

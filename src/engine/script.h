@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/statement_cache.h"
+
 namespace tesmark {
 
 inline constexpr int kScriptBufferSize = 5242880;  // 0x500000
@@ -26,6 +28,7 @@ struct ScriptState {
   bool lengthRecorded = false;
   ScriptSource source = ScriptSource::Numbered;
   std::array<int32_t, kScriptFiles> fileEnd{};
+  StatementCache cache;  // emptied whenever the script is loaded or its labels scanned
 
   const uint8_t* data() const { return buffer.get(); }
   uint8_t at(int pos) const { return buffer[pos]; }

@@ -26,10 +26,19 @@ void blendConst(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n, un
 void blendVar(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t* __restrict o,
               size_t n);
 
-// d[i] = s[i] where sel[i] is 0xFF, unchanged where it is 0.
-void select(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t* __restrict sel,
-            size_t n);
+// The keyed and masked draws of BGR pixels, each one pass over n pixels straight into d. Key
+// values outside 0..255 match no pixel.
+// d = s on every pixel that differs from the key; key pixels stay.
+void keyCopy24(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n, int keyBlue,
+               int keyGreen, int keyRed);
+// d = M[s][a] + M[d][255 - a] on every pixel that differs from the key; key pixels stay.
+void keyBlend24(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n, int keyBlue,
+                int keyGreen, int keyRed, unsigned a);
+// d = M[s][o] + M[d][255 - o] with o the opacity maskOpacity gives for the mask pixel.
+void maskBlend24(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t* __restrict mask,
+                 size_t n, int alpha);
 
+// The per-byte masks the keyed and masked draws work from, written out.
 // For n BGR pixels: out[3i..3i+2] = `on` where pixel i differs from the key, 0 where it equals it.
 // Key values outside 0..255 match no pixel.
 void keyMask24(uint8_t* __restrict out, const uint8_t* __restrict s, size_t n, int keyBlue,

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -30,25 +31,51 @@ using blend::mix;
 // trip count is a known multiple of the vector width.
 constexpr size_t kBlock = 32;
 
+// The crossfade on `lanes` 16-bit lanes: the byte at `Shift` in each lane becomes
+// M[255 - a][old] + M[a][new], the other byte keeps its value.
+template <unsigned Shift>
+void crossfadeLanes(uint8_t* __restrict w, const uint8_t* __restrict old, const uint8_t* __restrict nw, size_t lanes,
+                    unsigned a) {
+  constexpr uint16_t kKeep = static_cast<uint16_t>(~(0xFFu << Shift));
+  const uint16_t na = static_cast<uint16_t>(255 - a);
+  auto fade = [a, na](uint16_t wl, uint16_t ol, uint16_t nl) {
+    // Both products fit 16 bits; the compiler divides them by 255 with a high multiply.
+    const uint16_t x = static_cast<uint16_t>(((nl >> Shift) & 0xFF) * a);
+    const uint16_t y = static_cast<uint16_t>(((ol >> Shift) & 0xFF) * na);
+    return static_cast<uint16_t>((wl & kKeep) | ((x / 255 + y / 255) << Shift));
+  };
+  // Whole blocks through lane copies of a fixed size, which the compiler vectorises; then the
+  // rest lane by lane.
+  size_t i0 = 0;
+  for (; i0 + kBlock <= lanes; i0 += kBlock) {
+    uint16_t wl[kBlock], ol[kBlock], nl[kBlock];
+    std::memcpy(wl, w + 2 * i0, sizeof wl);
+    std::memcpy(ol, old + 2 * i0, sizeof ol);
+    std::memcpy(nl, nw + 2 * i0, sizeof nl);
+    for (size_t k = 0; k < kBlock; ++k) wl[k] = fade(wl[k], ol[k], nl[k]);
+    std::memcpy(w + 2 * i0, wl, sizeof wl);
+  }
+  for (; i0 < lanes; ++i0) {
+    uint16_t l[3];
+    std::memcpy(&l[0], w + 2 * i0, 2);
+    std::memcpy(&l[1], old + 2 * i0, 2);
+    std::memcpy(&l[2], nw + 2 * i0, 2);
+    l[0] = fade(l[0], l[1], l[2]);
+    std::memcpy(w + 2 * i0, &l[0], 2);
+  }
+}
+
 // Bytes p, p + 2, p + 4, ... of w become M[255 - a][old] + M[a][new]; the others keep theirs.
+// Each pair of bytes is one 16-bit lane and only the byte of this frame's parity is computed,
+// in place within its lane.
 void crossfadeRow(uint8_t* __restrict w, const uint8_t* __restrict old, const uint8_t* __restrict nw, size_t n,
                   unsigned a, unsigned p) {
-  // 0xFF on the bytes of parity p within a block.
-  static constexpr auto kParity = [] {
-    std::array<std::array<uint8_t, kBlock>, 2> m{};
-    for (size_t k = 0; k < kBlock; ++k) m[k & 1][k] = 0xFF;
-    return m;
-  }();
-  const uint8_t* sel = kParity[p].data();
-  size_t i0 = 0;
-  for (; i0 + kBlock <= n; i0 += kBlock) {
-    for (size_t k = 0; k < kBlock; ++k) {
-      const size_t i = i0 + k;
-      const uint8_t v = mix(nw[i], a, old[i]);
-      w[i] = static_cast<uint8_t>((v & sel[k]) | (w[i] & ~sel[k]));
-    }
+  if ((p == 1) == (std::endian::native == std::endian::little)) {
+    crossfadeLanes<8>(w, old, nw, n / 2, a);
+  } else {
+    crossfadeLanes<0>(w, old, nw, n / 2, a);
   }
-  for (size_t i = i0 + ((i0 & 1) != p); i < n; i += 2) w[i] = mix(nw[i], a, old[i]);
+  if (n % 2 == 1 && (n - 1) % 2 == p) w[n - 1] = mix(nw[n - 1], a, old[n - 1]);
 }
 
 // d[i] = s[i] where the mask byte m[i] <= t.

@@ -214,16 +214,37 @@ void Surface::drawOnto(Surface& destination, const std::optional<InclusiveRect>&
       return;
   }
 
+  if (!paletted) {
+    // 24-bit pixels: one pass a row, straight into the destination.
+    for (int64_t j = 0; j < h; ++j) {
+      const uint8_t* s = src.row(static_cast<int>(sy + j)) + sx * 3;
+      uint8_t* d = dst.row(static_cast<int>(dy + j)) + dx * 3;
+      const size_t n = static_cast<size_t>(w);
+      if (transparency == Transparency::Alpha) {
+        blend::maskBlend24(d, s, s + static_cast<size_t>(visible) * 3, n, blended ? a : -1);
+      } else if (keyed && blended) {
+        blend::keyBlend24(d, s, n, key[0], key[1], key[2], a);
+      } else if (keyed) {
+        blend::keyCopy24(d, s, n, key[0], key[1], key[2]);
+      } else if (blended) {
+        blend::blendConst(d, s, n * 3, a);
+      } else {
+        std::memcpy(d, s, n * 3);
+      }
+    }
+    return;
+  }
+
   uint8_t colours[kChunk * 3];
   uint8_t opacity[kChunk * 3];
   for (int64_t j = 0; j < h; ++j) {
-    const uint8_t* srow = src.row(static_cast<int>(sy + j)) + sx * bpp;
+    const uint8_t* srow = src.row(static_cast<int>(sy + j)) + sx;
     uint8_t* drow = dst.row(static_cast<int>(dy + j)) + dx * 3;
     for (int64_t i0 = 0; i0 < w; i0 += kChunk) {
       const size_t n = static_cast<size_t>(std::min<int64_t>(kChunk, w - i0));
-      const uint8_t* s = srow + i0 * bpp;
+      const uint8_t* s = srow + i0;
       uint8_t* d = drow + i0 * 3;
-      if (paletted && !blended && transparency != Transparency::Alpha) {
+      if (!blended) {
         // Opaque pixels of an 8-bit picture go straight from the colour table.
         if (keyed) {
           blend::expandIndicesExcept(d, s, n, src.colors.data(), key[0]);
@@ -232,30 +253,12 @@ void Surface::drawOnto(Surface& destination, const std::optional<InclusiveRect>&
         }
         continue;
       }
-      const uint8_t* bgr = s;
-      if (paletted) {
-        blend::expandIndices(colours, s, n, src.colors.data());
-        bgr = colours;
-      }
-      if (transparency == Transparency::Alpha) {
-        blend::maskOpacity(opacity, s + static_cast<size_t>(visible) * 3, n, blended ? a : -1);
-        blend::blendVar(d, bgr, opacity, n * 3);
-      } else if (keyed) {
-        const uint8_t on = blended ? a : 0xFF;
-        if (paletted) {
-          blend::keyMask8(opacity, s, n, key[0], on);
-        } else {
-          blend::keyMask24(opacity, s, n, key[0], key[1], key[2], on);
-        }
-        if (blended) {
-          blend::blendVar(d, bgr, opacity, n * 3);
-        } else {
-          blend::select(d, bgr, opacity, n * 3);
-        }
-      } else if (blended) {
-        blend::blendConst(d, bgr, n * 3, a);
+      blend::expandIndices(colours, s, n, src.colors.data());
+      if (keyed) {
+        blend::keyMask8(opacity, s, n, key[0], a);
+        blend::blendVar(d, colours, opacity, n * 3);
       } else {
-        std::memcpy(d, bgr, n * 3);
+        blend::blendConst(d, colours, n * 3, a);
       }
     }
   }

@@ -99,13 +99,11 @@ std::span<const CommandEntry> trapCommands() { return kCommands; }
 
 void checkTraps(Engine& e) {
   Traps& t = e.traps;
+  if (!trapArmed(t)) return;
   if (t.watchedTrap == WatchedTrap::Timer) {
-    if (!t.timerTrapLabel.empty() && timeReached(e.platform.clock().ticks(), t.timerTrapDeadline)) {
-      fire(e, t.timerTrapLabel, t.timerTrapState);
-    }
+    if (timeReached(e.platform.clock().ticks(), t.timerTrapDeadline)) fire(e, t.timerTrapLabel, t.timerTrapState);
     return;
   }
-  if (t.clickTrapLabel.empty()) return;
   InputState& in = e.input;
   // A release still queued fires the trap without being dispatched; it clears the latches only
   // when the trap is stopped.

@@ -24,8 +24,12 @@ struct Traps {
   WatchedTrap watchedTrap = WatchedTrap::Click;
 };
 
+// Whether the watched trap has a label, the one case in which checkTraps has anything to do.
+inline bool trapArmed(const Traps& t) {
+  return !(t.watchedTrap == WatchedTrap::Timer ? t.timerTrapLabel : t.clickTrapLabel).empty();
+}
 // Before each statement: jumps to the watched trap's label when it fires (once: the label is
-// emptied), or only remembers the firing while the trap is stopped. Cheap when nothing is armed.
+// emptied), or only remembers the firing while the trap is stopped. Nothing when none is armed.
 void checkTraps(Engine& e);
 // Whether checkTraps would fire the watched trap now, from what the input record and the clock
 // already hold (a release still queued is the wait's to pump); nothing is changed.

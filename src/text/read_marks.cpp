@@ -4,10 +4,9 @@
 
 namespace tesmark {
 
-void markRead(Engine& e, int position) {
+void markReadInMarks(Engine& e, int position) {
   TextState& t = e.text;
-  t.currentUnread = false;
-  if (!t.readMarksExist || position < 0) return;
+  if (position < 0) return;
   const size_t byte = static_cast<size_t>(position) / 8;
   if (byte >= t.readMarks.size()) return;
   const uint8_t bit = static_cast<uint8_t>(1u << (position % 8));

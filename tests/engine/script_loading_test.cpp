@@ -44,6 +44,35 @@ TEST(ScriptLoading, TextModeReadingOfCrLfAndEndOfFileByte) {
   EXPECT_EQ(0, std::memcmp(a.engine->script.data(), b.engine->script.data(), a.engine->script.length));
 }
 
+// The text-mode rules byte by byte, as one reading loop states them.
+std::string textModeByHand(const std::string& raw) {
+  std::string out;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == 0x1A) break;
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    out += raw[i];
+  }
+  return out;
+}
+
+// CRs alone, in runs, before LF, before 0x1A and at the very end read as the rules say, in the
+// loader and in the conversion the script tool uses.
+TEST(ScriptLoading, TextModeOfEveryKindOfCr) {
+  const std::string head = "*define\ngame\n*start\nend\n;";
+  const std::string tails[] = {"\r\nmore\r\n", "\rx\r", "\r\x1A\r\n", "\r", "\r\r\n\r", "a\r\n\x1A", ""};
+  for (const std::string& tail : tails) {
+    const std::string raw = head + tail;
+    GameFolder game;
+    game.write("0.txt", raw, true);
+    RunResult r = runGame(game);
+    ASSERT_EQ(r.status, 0) << r.errorReport;
+    const std::string expected = textModeByHand(raw);
+    const ScriptState& s = r.engine->script;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.data()), s.length), expected + "\n");
+    EXPECT_EQ(textModeBytes(raw), expected);
+  }
+}
+
 TEST(ScriptLoading, SourcePrecedence) {
   const uint8_t* key = &kScrambleKey;
   std::string plain = scramble("*define\ngame\n*start\nmov %0,2\nend\n", key, 1);

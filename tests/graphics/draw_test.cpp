@@ -378,6 +378,38 @@ TEST(BlendKernels, PixelMasksFollowTheirPixelsAcrossRunsAndTails) {
   for (size_t i = 0; i < 3 * n; ++i) ASSERT_EQ(out[i], indices[i / 3] == 4 ? 0 : 0xFF);
 }
 
+// The one-pass keyed and masked draws give what their masks and the variable blend give, for
+// every opacity, over groups of pixels and the tails after them.
+TEST(BlendKernels, FusedDrawsEqualTheirMaskAndBlend) {
+  constexpr size_t n = 301;
+  std::vector<uint8_t> pixels(3 * n), dest(3 * n), opacity(3 * n);
+  for (size_t i = 0; i < 3 * n; ++i) dest[i] = uint8_t(i * 31 + 5);
+  for (size_t i = 0; i < n; ++i) {
+    pixels[3 * i] = uint8_t(i * 7);
+    pixels[3 * i + 1] = uint8_t(i % 3 ? 20 : 99);
+    pixels[3 * i + 2] = uint8_t(i % 5 ? 30 : 98);
+  }
+  for (int alpha = -1; alpha < 256; ++alpha) {
+    SCOPED_TRACE("alpha " + std::to_string(alpha));
+    std::vector<uint8_t> expected = dest, actual = dest;
+    blend::maskOpacity(opacity.data(), pixels.data(), n, alpha);
+    blend::blendVar(expected.data(), pixels.data(), opacity.data(), 3 * n);
+    blend::maskBlend24(actual.data(), pixels.data(), pixels.data(), n, alpha);
+    ASSERT_EQ(actual, expected);
+    for (int blue : {7, 300}) {  // a key some pixels have, and one no pixel can have
+      expected = actual = dest;
+      blend::keyMask24(opacity.data(), pixels.data(), n, blue, 20, 30, alpha < 0 ? 255 : alpha);
+      blend::blendVar(expected.data(), pixels.data(), opacity.data(), 3 * n);
+      if (alpha < 0) {
+        blend::keyCopy24(actual.data(), pixels.data(), n, blue, 20, 30);
+      } else {
+        blend::keyBlend24(actual.data(), pixels.data(), n, blue, 20, 30, alpha);
+      }
+      ASSERT_EQ(actual, expected) << "key blue " << blue;
+    }
+  }
+}
+
 TEST(MulTable, IsTheFloorOfTheScaledProduct) {
   for (int a = 0; a < 256; ++a) {
     for (int b = 0; b < 256; ++b) {

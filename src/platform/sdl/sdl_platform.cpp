@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <deque>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "platform/bmp_file.h"
@@ -36,9 +37,14 @@ void setHints() {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 }
 
+// The reference to SDL's video subsystem that a successful display check keeps for the
+// platform made next, so the display is not closed and opened again.
+bool videoKeptByCheck = false;
+
 // Holds one reference to SDL's video subsystem for the lifetime of the platform.
 struct VideoSubsystem {
   VideoSubsystem() {
+    if (std::exchange(videoKeptByCheck, false)) return;
     setHints();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
@@ -330,8 +336,14 @@ bool sdlDisplayAvailable(std::string& reason) {
   const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   const bool invisible = driver == "offscreen" || driver == "dummy";
   const bool available = SDL_GetNumVideoDisplays() > 0 && (!invisible || (asked && *asked));
-  if (!available) reason = "no display server found";
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (!available) {
+    reason = "no display server found";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  } else if (videoKeptByCheck) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);  // a reference is already kept
+  } else {
+    videoKeptByCheck = true;
+  }
   return available;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 namespace tesmark::platform::sdl {
@@ -33,12 +34,31 @@ bool drawsWithSoftwareGl(SDL_Renderer* renderer) {
   return false;
 }
 
+// Whether OpenGL here can only be rasterised on the processor: the X11 driver without any
+// render node of a graphics device. Then SDL's software renderer is made directly, without
+// loading the OpenGL libraries only to throw them away. A renderer the user asks for by name
+// is left to SDL.
+bool onlySoftwareGl() {
+  if (const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER); asked && *asked) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0) return false;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Window::Window() {
   window_ = SDL_CreateWindow("", kWindowX, kWindowY, width_, height_, SDL_WINDOW_HIDDEN);
   if (!window_) fail("cannot create the window");
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (onlySoftwareGl()) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ && drawsWithSoftwareGl(renderer_)) {
     // OpenGL emulated on the processor (as under Xvfb or without a GPU driver) costs about ten
     // times the processor time of SDL's own software renderer for the same frames.
@@ -51,6 +71,8 @@ Window::Window() {
     SDL_DestroyWindow(window_);
     fail("cannot create a renderer for the window");
   }
+  SDL_RendererInfo info;
+  software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   try {
     setSize(640, 480);
   } catch (...) {
@@ -120,6 +142,17 @@ void Window::presentStretched(const PixelView& source, const Rect& from, const R
 void Window::showChanged(const Rect& changed) {
   if (changed.empty()) return;
   upload(changed);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  if (software_ && w == width_ && h == height_) {
+    // SDL's software renderer draws into the window's own surface: copy the rectangle there and
+    // send only it to the display, instead of a present of the whole window.
+    const SDL_Rect rect{changed.left, changed.top, changed.right - changed.left, changed.bottom - changed.top};
+    SDL_RenderCopy(renderer_, texture_, &rect, &rect);
+    SDL_RenderFlush(renderer_);
+    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    return;
+  }
   redraw();
 }
 
@@ -140,8 +173,13 @@ void Window::upload(const Rect& area) {
 }
 
 void Window::redraw() {
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  // Black bars only where the picture does not fill the window (full screen, kept aspect).
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  if (w != width_ || h != height_) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
 }

@@ -63,6 +63,7 @@ class Window {
   int height_ = 480;
   WindowPicture picture_;
   bool fullScreen_ = false;
+  bool software_ = false;  // SDL's software renderer, which draws into the window surface
 };
 
 }  // namespace tesmark::platform::sdl
