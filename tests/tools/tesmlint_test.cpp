@@ -129,6 +129,12 @@ const Case kCases[] = {
      {{"0.txt", "*define\nstralias night,\"bg\\night.bmp\"\ngame\n*start\nbg night,1\nbg black,1\nend\n"}},
      "0.txt:5:4: error: picture \"bg\\night.bmp\" (string alias \"night\") is found neither in the game folder nor "
      "in its archives\ntesmlint: 1 error, 0 warnings\n"},
+    {"a picture in the plain archive of an arc setting",
+     {{"0.txt", "*define\narc \"pics.sar|tsmunarc.dll\"\ngame\n*start\nbg \"Plain.bmp\",1\nend\n"}}},
+    {"a missing picture where an archive plug-in could hold it",
+     {{"0.txt", "*define\narc \"pics.arc|plug\\other.dll\"\ngame\n*start\nbg \"elsewhere.bmp\",1\nend\n"}},
+     "0.txt:5:4: warning: picture \"elsewhere.bmp\" is found neither in the game folder nor in its archives (the "
+     "archives of plug\\other.dll were not searched)\ntesmlint: 0 errors, 1 warning\n"},
     {"a broken image tag",
      {{"0.txt", "*define\ngame\n*start\nlsp 3,\":l/3\",10,10\nend\n"}},
      "0.txt:4:7: error: タグの指定がおかしいです。\ntesmlint: 1 error, 0 warnings\n"},
@@ -230,11 +236,16 @@ TEST_P(TesmlintGames, PrintsExactlyItsFindings) {
   const Case& c = GetParam();
   GameFolder game;
   for (const File& f : c.files) game.write(f.name, f.text, f.raw);
-  // The archive that the clean game reads with tma on, and that the game without tma misses.
+  // The archive that the clean game reads with tma on, and that the game without tma misses,
+  // and a plain archive for the archive plug-in setting.
   const std::optional<std::vector<uint8_t>> arc =
       buildTmaArchive({lzssEntry(normaliseArchiveName("inarc.bmp"), std::vector<uint8_t>{'B', 'M'})});
   ASSERT_TRUE(arc);
   game.write("arc.tma", std::string(arc->begin(), arc->end()), true);
+  const std::optional<std::vector<uint8_t>> plain =
+      buildPlainArchive({{normaliseArchiveName("plain.bmp"), std::vector<uint8_t>{'B', 'M'}}});
+  ASSERT_TRUE(plain);
+  game.write("pics.sar", std::string(plain->begin(), plain->end()), true);
   const std::string expected = c.expected.empty() ? kClean : c.expected;
   const Output o = lint(game);
   EXPECT_EQ(o.out, expected) << c.what;
