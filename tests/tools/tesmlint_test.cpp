@@ -87,6 +87,18 @@ const Case kCases[] = {
      {{"0.txt", "*define\ngame\n*start\ngoto \"start\"\n"}},
      "0.txt:4:6: error: ラベル名を指定すべきところで文字列が代わりに指定されましたが、文字列の先頭が*ではありません。\n"
      "tesmlint: 1 error, 0 warnings\n"},
+    {"a choice to a label that does not exist, on the list's second line",
+     {{"0.txt", "*define\ngame\n*start\nselect \"a\",*a,\n  \"b\",*b\n*a\nend\n"}},
+     "0.txt:5:7: error: ラベル*bは存在しません\ntesmlint: 1 error, 0 warnings\n"},
+    {"a custom selection with no *customsel",
+     {{"0.txt", "*define\ngame\n*start\ncsel \"a\",*a\n*a\nend\n"}},
+     "0.txt:4:1: error: ラベル*customselは存在しません\ntesmlint: 1 error, 0 warnings\n"},
+    {"choices that call a subroutine, which returns",
+     {{"0.txt", "*define\ngame\n*start\nselgosub \"a\",*sub,\"b\",*sub\nend\n*sub\nreturn\n"}}},
+    {"a missing button picture; clear names none",
+     {{"0.txt", "*define\ngame\n*start\nbtndef \"btn\\menu.bmp\"\nbtndef clear\nbtnwait %0\nend\n"}},
+     "0.txt:4:8: error: picture \"btn\\menu.bmp\" is found neither in the game folder nor in its archives\n"
+     "tesmlint: 1 error, 0 warnings\n"},
     {"a command word the engine does not know",
      {{"0.txt", "*define\ngame\n*start\nmov %0,1 : bgg \"x.bmp\",1\nend\n"}},
      "0.txt:4:12: error: 不正な命令\"bgg\"です。\ntesmlint: 1 error, 0 warnings\n"},
