@@ -29,10 +29,11 @@ using CommandHandler = void (*)(Engine&);
 //   f  another file the engine reads
 //   -  any other argument: a number, string, word, colour or variable
 // A count before a character repeats it ("11-p" is eleven arguments, then a picture); `*` after
-// a character or a group in parentheses repeats it while commas follow; a leading `~` lets the
-// list go on over lines after a comma; a trailing `.` says that control does not go on to the
-// next statement (`end`). Two whole forms: "?" is the conditions of `if`, after which the rest
-// of the line runs, and ">" is syntax of the command's own, to the end of the statement.
+// the last character or group in parentheses repeats it while commas follow; a leading `~`
+// lets the list go on over lines after a comma ("~(-j)*" is `select`: text, label, text, label
+// ...); a trailing `.` says that control does not go on to the next statement (`end`). Two
+// whole forms: "?" is the conditions of `if`, after which the rest of the line runs, and ">"
+// is syntax of the command's own, to the end of the statement.
 // Only labels and files written literally are checked. nullptr: not described; the checker
 // then reads comma-separated arguments and counts the word among those it cannot check.
 struct CommandEntry {
