@@ -164,6 +164,10 @@ const Case kCases[] = {
      {{"0.txt", "*define\ngame\n*start\nmousecursor off\nmousecursor \"cur\\hand.cur\"\nend\n"}},
      "0.txt:5:13: error: file \"cur\\hand.cur\" is found neither in the game folder nor in its archives\n"
      "tesmlint: 1 error, 0 warnings\n"},
+    {"a missing video",
+     {{"0.txt", "*define\ngame\n*start\nmpegplay2 %0,\"movie\\op.mpg\",1\nend\n"}},
+     "0.txt:4:14: error: video \"movie\\op.mpg\" is found neither in the game folder nor in its archives\n"
+     "tesmlint: 1 error, 0 warnings\n"},
     {"a missing wave; a CD track is no file",
      {{"0.txt", "*define\ngame\n*start\nplay \"*3\"\nwave \"se/door.wav\"\nend\n"}},
      "0.txt:5:6: error: sound \"se/door.wav\" is found neither in the game folder nor in its archives\n"
