@@ -26,8 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The text line buffer holds 528 bytes with its terminating zero; the rest of a line is cut.
-constexpr int kLineLimit = 527;
+constexpr int kLineLimit = kTextLineBuffer - 1;  // bytes of a text line the engine shows
 
 std::string utf8(std::string_view sjis) { return platform::sjisToUtf8(sjis); }
 std::string lowered(std::string_view s) {
