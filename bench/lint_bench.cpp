@@ -78,9 +78,8 @@ double engineLoadSeconds(const fs::path& dir) {
   return best;
 }
 
-void BM_Tesmlint5MBGame(benchmark::State& state) {
-  Game game;
-  const double reference = engineLoadSeconds(game.dir);
+// Checks the game once an iteration; the counters give the fastest run.
+void checkEveryIteration(benchmark::State& state, const Game& game, double reference) {
   double best = 1e9;
   size_t findings = 0;
   for (auto _ : state) {
@@ -95,22 +94,17 @@ void BM_Tesmlint5MBGame(benchmark::State& state) {
   state.counters["ratio"] = best / reference;
   state.counters["findings"] = static_cast<double>(findings);
 }
+
+void BM_Tesmlint5MBGame(benchmark::State& state) {
+  Game game;
+  checkEveryIteration(state, game, engineLoadSeconds(game.dir));
+}
 BENCHMARK(BM_Tesmlint5MBGame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Every picture missing, each name once: the folder is read once, not once a name.
 void BM_Tesmlint5MBGameMissingPictures(benchmark::State& state) {
   Game game(true);
-  double best = 1e9;
-  size_t findings = 0;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    std::string problem;
-    const std::optional<lint::CheckResult> result = lint::checkGame(game.dir, problem);
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    findings = result ? result->findings.size() : 0;
-  }
-  state.counters["seconds"] = best;
-  state.counters["findings"] = static_cast<double>(findings);
+  checkEveryIteration(state, game, engineLoadSeconds(game.dir));
 }
 BENCHMARK(BM_Tesmlint5MBGameMissingPictures)->Unit(benchmark::kMillisecond)->Iterations(3);
 
