@@ -9,7 +9,7 @@
 #include "interaction/event_pump.h"
 #include "interaction/traps.h"
 #include "text/message_window.h"
-#include "persist/saves.h"
+#include "persist/snapshot.h"
 #include "platform/posix_services.h"
 #include "text/read_marks.h"
 
