@@ -129,8 +129,12 @@ TEST(SystemScreens, TheMenuFromAClickWaitAndASelection) {
     folder.write("0.txt", oneFileGame(c.body, define));
     RunResult r = runGameHeadless(folder, c.events);
     ASSERT_EQ(r.status, 0) << c.what << ": " << r.errorReport;
-    if (c.starts) EXPECT_EQ(r.num(201), c.starts) << c.what;
-    if (c.marker) EXPECT_EQ(r.num(1), c.marker) << c.what;
+    if (c.starts) {
+      EXPECT_EQ(r.num(201), c.starts) << c.what;
+    }
+    if (c.marker) {
+      EXPECT_EQ(r.num(1), c.marker) << c.what;
+    }
   }
 }
 
