@@ -35,13 +35,13 @@ void soundpressplginCommand(Engine& e) {
 }
 
 const CommandEntry kCommands[] = {
-    {"mode_wave_demo", modeWaveDemoCommand, true},
-    {"nodv", nodvCommand, true},
-    {"defvoicevol", defvoicevolCommand, true},
-    {"defsevol", defsevolCommand, true},
-    {"defmp3vol", defmp3volCommand, true},
-    {"dsound", dsoundCommand, true},
-    {"soundpressplgin", soundpressplginCommand, true},
+    {"mode_wave_demo", modeWaveDemoCommand, true, ""},
+    {"nodv", nodvCommand, true, ""},
+    {"defvoicevol", defvoicevolCommand, true, "-"},
+    {"defsevol", defsevolCommand, true, "-"},
+    {"defmp3vol", defmp3volCommand, true, "-"},
+    {"dsound", dsoundCommand, true, ""},
+    {"soundpressplgin", soundpressplginCommand, true, "-"},
 };
 
 void resetAudioCycle(Engine& e) { e.audio->soundPressPlugins.clear(); }

@@ -47,19 +47,19 @@ void mp3loopCommand(Engine& e) { startCompressedMusic(e, readString(e), true, tr
 void mp3fadeoutCommand(Engine& e) { e.sound->music.fadeOutMs = static_cast<uint32_t>(std::max(readNumber(e), 0)); }
 
 const CommandEntry kCommands[] = {
-    {"dwave", dwaveOnceCommand},
-    {"dwaveloop", dwaveloopCommand},
-    {"dwaveload", dwaveloadCommand},
-    {"dwaveplay", dwaveplayCommand},
-    {"dwaveplayloop", dwaveplayloopCommand},
-    {"dwavestop", dwavestopCommand},
-    {"mp3", mp3Command},
-    {"bgmonce", mp3Command},
-    {"mp3save", mp3saveCommand},
-    {"bgmsave", mp3saveCommand},
-    {"mp3loop", mp3loopCommand},
-    {"bgm", mp3loopCommand},
-    {"mp3fadeout", mp3fadeoutCommand},
+    {"dwave", dwaveOnceCommand, false, "-s"},
+    {"dwaveloop", dwaveloopCommand, false, "-s"},
+    {"dwaveload", dwaveloadCommand, false, "-s"},
+    {"dwaveplay", dwaveplayCommand, false, "-"},
+    {"dwaveplayloop", dwaveplayloopCommand, false, "-"},
+    {"dwavestop", dwavestopCommand, false, "-"},
+    {"mp3", mp3Command, false, "s"},
+    {"bgmonce", mp3Command, false, "s"},
+    {"mp3save", mp3saveCommand, false, "s"},
+    {"bgmsave", mp3saveCommand, false, "s"},
+    {"mp3loop", mp3loopCommand, false, "s"},
+    {"bgm", mp3loopCommand, false, "s"},
+    {"mp3fadeout", mp3fadeoutCommand, false, "-"},
 };
 
 }  // namespace

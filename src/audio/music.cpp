@@ -119,14 +119,14 @@ void wavestopCommand(Engine& e) { stopWave(e); }
 void cdfadeoutCommand(Engine& e) { e.sound->cd.fadeOutMs = static_cast<uint32_t>(std::max(readNumber(e), 0)); }
 
 const CommandEntry kCommands[] = {
-    {"play", playLoopingCommand},
-    {"playonce", playOnceCommand},
-    {"playstop", playstopCommand},
-    {"stop", stopCommand},
-    {"wave", waveCommand},
-    {"waveloop", waveloopCommand},
-    {"wavestop", wavestopCommand},
-    {"cdfadeout", cdfadeoutCommand},
+    {"play", playLoopingCommand, false, "s"},
+    {"playonce", playOnceCommand, false, "s"},
+    {"playstop", playstopCommand, false, ""},
+    {"stop", stopCommand, false, ""},
+    {"wave", waveCommand, false, "s"},
+    {"waveloop", waveloopCommand, false, "s"},
+    {"wavestop", wavestopCommand, false, ""},
+    {"cdfadeout", cdfadeoutCommand, false, "-"},
 };
 
 }  // namespace

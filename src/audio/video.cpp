@@ -106,10 +106,10 @@ void ieCommand(Engine& e) {
 }
 
 const CommandEntry kCommands[] = {
-    {"avi", aviCommand},
-    {"mpegplay", mpegplayCommand},
-    {"mpegplay2", mpegplay2Command},
-    {"ie", ieCommand},
+    {"avi", aviCommand, false, "v-"},
+    {"mpegplay", mpegplayCommand, false, "v-"},
+    {"mpegplay2", mpegplay2Command, false, "-v-"},
+    {"ie", ieCommand, false, "f"},
 };
 
 }  // namespace

@@ -75,15 +75,15 @@ void restorecdvolCommand(Engine& e) {
 void voltestCommand(Engine&) {}
 
 const CommandEntry kCommands[] = {
-    {"voicevol", voicevolCommand},
-    {"sevol", sevolCommand},
-    {"mp3vol", mp3volCommand},
-    {"getcdvol", getcdvolCommand},
-    {"setcdvol", setcdvolCommand},
-    {"setcdrestorevol", setcdrestorevolCommand},
-    {"resetcdrestorevol", resetcdrestorevolCommand},
-    {"restorecdvol", restorecdvolCommand},
-    {"voltest", voltestCommand},
+    {"voicevol", voicevolCommand, false, "-"},
+    {"sevol", sevolCommand, false, "-"},
+    {"mp3vol", mp3volCommand, false, "-"},
+    {"getcdvol", getcdvolCommand, false, "-"},
+    {"setcdvol", setcdvolCommand, false, "-"},
+    {"setcdrestorevol", setcdrestorevolCommand, false, "-"},
+    {"resetcdrestorevol", resetcdrestorevolCommand, false, ""},
+    {"restorecdvol", restorecdvolCommand, false, ""},
+    {"voltest", voltestCommand, false, ""},
 };
 
 }  // namespace

@@ -1,4 +1,6 @@
 // Jumps, subroutines, loops, conditions, skips, and the commands that end or restart the game.
+#include "engine/control_flow.h"
+
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "persist/save_state.h"
@@ -133,49 +135,22 @@ void tablegotoCommand(Engine& e) {
 }
 
 void jumpfCommand(Engine& e) {
-  const uint8_t* b = e.script.data();
-  int p = e.script.position;
-  while (b[p] != '~') {
-    if (b[p] == 0) reportError(e, "エラー", "jumpf命令が~を見つけられませんでした。");
-    ++p;
-  }
-  e.script.position = p + 1;
+  std::optional<int> to = tildeTarget(e.script.data(), e.script.position, true);
+  if (!to) reportError(e, "エラー", "jumpf命令が~を見つけられませんでした。");
+  e.script.position = *to;
 }
 
 void jumpbCommand(Engine& e) {
-  const uint8_t* b = e.script.data();
-  int p = e.script.position - 1;
-  while (p >= 0 && b[p] != '~') --p;
-  if (p < 0) reportError(e, "エラー", "jumpb命令が~を見つけられませんでした。");
-  e.script.position = p + 1;
-}
-
-[[noreturn]] void skipError(Engine& e) {
-  reportError(e, "構文エラー", "SKIPがスクリプトの範囲を飛び出しました。");
+  std::optional<int> to = tildeTarget(e.script.data(), e.script.position, false);
+  if (!to) reportError(e, "エラー", "jumpb命令が~を見つけられませんでした。");
+  e.script.position = *to;
 }
 
 void skipCommand(Engine& e) {
   int32_t n = readNumber(e);
-  const uint8_t* b = e.script.data();
-  int p = e.script.position;
-  if (n > 0) {
-    for (int32_t i = 0; i < n; ++i) {
-      while (b[p] != '\n') {
-        if (b[p] == 0) skipError(e);
-        ++p;
-      }
-      ++p;
-    }
-  } else if (n < 0) {
-    if (b[p] == '\n') --p;
-    for (int64_t i = 0; i < 1 - static_cast<int64_t>(n); ++i) {
-      while (p >= 0 && b[p] != '\n') --p;
-      if (p < 0) skipError(e);
-      --p;
-    }
-    ++p;
-  }
-  e.script.position = p;
+  std::optional<int> to = skipTarget(e.script.data(), e.script.position, n);
+  if (!to) reportError(e, "構文エラー", "SKIPがスクリプトの範囲を飛び出しました。");
+  e.script.position = *to;
 }
 
 // Reads one condition of `if`/`notif` and tells whether it holds.
@@ -262,26 +237,61 @@ void gameCommand(Engine& e) {
 }
 
 const CommandEntry kCommands[] = {
-    {"goto", gotoCommand},
-    {"gosub", gosubCommand},
-    {"return", returnCommand},
-    {"for", forCommand},
-    {"next", nextCommand},
-    {"break", breakCommand},
-    {"tablegoto", tablegotoCommand},
-    {"jumpf", jumpfCommand},
-    {"jumpb", jumpbCommand},
-    {"skip", skipCommand},
-    {"if", ifCommand},
-    {"notif", notifCommand},
-    {"end", endCommand},
-    {"reset", resetCommand},
-    {"definereset", defineresetCommand},
-    {"game", gameCommand, true},
+    {"goto", gotoCommand, false, "j"},
+    {"gosub", gosubCommand, false, "g"},
+    {"return", returnCommand, false, "."},
+    {"for", forCommand, false, ">"},
+    {"next", nextCommand, false, ""},
+    {"break", breakCommand, false, "j"},
+    {"tablegoto", tablegotoCommand, false, "-j*"},
+    {"jumpf", jumpfCommand, false, "."},
+    {"jumpb", jumpbCommand, false, "."},
+    {"skip", skipCommand, false, "-."},
+    {"if", ifCommand, false, "?"},
+    {"notif", notifCommand, false, "?"},
+    {"end", endCommand, false, "."},
+    {"reset", resetCommand, false, "."},
+    {"definereset", defineresetCommand, false, "."},
+    {"game", gameCommand, true, "."},
 };
 
 }  // namespace
 
 std::span<const CommandEntry> controlFlowCommands() { return kCommands; }
+
+std::optional<int> skipTarget(const uint8_t* b, int p, int32_t n) {
+  if (n > 0) {
+    for (int32_t i = 0; i < n; ++i) {
+      while (b[p] != '\n') {
+        if (b[p] == 0) return std::nullopt;
+        ++p;
+      }
+      ++p;
+    }
+  } else if (n < 0) {
+    if (b[p] == '\n') --p;
+    for (int64_t i = 0; i < 1 - static_cast<int64_t>(n); ++i) {
+      while (p >= 0 && b[p] != '\n') --p;
+      if (p < 0) return std::nullopt;
+      --p;
+    }
+    ++p;
+  }
+  return p;
+}
+
+std::optional<int> tildeTarget(const uint8_t* b, int p, bool forward) {
+  if (forward) {
+    while (b[p] != '~') {
+      if (b[p] == 0) return std::nullopt;
+      ++p;
+    }
+  } else {
+    --p;
+    while (p >= 0 && b[p] != '~') --p;
+    if (p < 0) return std::nullopt;
+  }
+  return p + 1;
+}
 
 }  // namespace tesmark

@@ -16,9 +16,9 @@ void chkdbgCommand(Engine& e) {
 }
 
 const CommandEntry kCommands[] = {
-    {"errorsave", errorsaveCommand, true},
-    {"createdebugwindow", createdebugwindowCommand, true},
-    {"chkdbg", chkdbgCommand, true},
+    {"errorsave", errorsaveCommand, true, ""},
+    {"createdebugwindow", createdebugwindowCommand, true, ""},
+    {"chkdbg", chkdbgCommand, true, "-"},
 };
 
 }  // namespace

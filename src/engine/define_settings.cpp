@@ -16,10 +16,10 @@ void automodeAllowedCommand(Engine& e) { e.switches.autoModeAllowed = true; }
 void modeKanadeCommand(Engine& e) { e.switches.noInitialPointer = true; }
 
 const CommandEntry kCommands[] = {
-    {"noloaderror", noloaderrorCommand, true},
-    {"mode_ext", automodeAllowedCommand, true},
-    {"automode", automodeAllowedCommand, true},
-    {"mode_kanade", modeKanadeCommand, true},
+    {"noloaderror", noloaderrorCommand, true, ""},
+    {"mode_ext", automodeAllowedCommand, true, ""},
+    {"automode", automodeAllowedCommand, true, ""},
+    {"mode_kanade", modeKanadeCommand, true, ""},
 };
 
 void resetCycle(Engine& e) {

@@ -8,36 +8,47 @@
 
 namespace tesmark {
 
-void scanLabels(Engine& e) {
-  e.labels.clear();
-  e.script.cache.clear();  // kept labels are indices into the table made here
+bool nextLabelLine(Engine& e, LabelLine& line) {
   const uint8_t* b = e.script.data();
   int& pos = e.script.position;
-  pos = 0;
   for (;;) {
     uint8_t c = b[pos];
-    if (c == 0) break;
+    if (c == 0) return false;
     if (c == ' ' || c == '\t' || c == '\n') {
       ++pos;
       continue;
     }
     if (c == '*') {
-      std::string name = readLabel(e);
-      for (char& ch : name) ch = static_cast<char>(toLowerAscii(static_cast<uint8_t>(ch)));
-      if (e.labels.index.count(name)) reportError(e, "エラー", "ラベル*%sの多重定義です。", name);
-      if (e.labels.labels.size() >= static_cast<size_t>(kMaxLabels)) {
-        reportError(e, "エラー", "ラベルが5000を超えました。");
-      }
+      line.star = pos;
+      line.name = readLabel(e);
+      for (char& ch : line.name) ch = static_cast<char>(toLowerAscii(static_cast<uint8_t>(ch)));
+      line.afterName = pos;
       skipBlanks(e);
       if (b[pos] == '\n') ++pos;
-      e.labels.index.emplace(name, static_cast<int>(e.labels.labels.size()));
-      bool logged = e.logs.labels.contains(name);
-      e.labels.labels.push_back(Label{pos, std::move(name), logged});
-      continue;
+      line.position = pos;
+      return true;
     }
     // The rest of the line, up to its line feed or the end of the script.
-    const char* line = reinterpret_cast<const char*>(b + pos);
-    pos += static_cast<int>(strchrnul(line, '\n') - line);
+    const char* rest = reinterpret_cast<const char*>(b + pos);
+    pos += static_cast<int>(strchrnul(rest, '\n') - rest);
+  }
+}
+
+void scanLabels(Engine& e) {
+  e.labels.clear();
+  e.script.cache.clear();  // kept labels are indices into the table made here
+  e.script.position = 0;
+  LabelLine line;
+  while (nextLabelLine(e, line)) {
+    const bool twice = e.labels.index.count(line.name) > 0;
+    if (twice || e.labels.labels.size() >= static_cast<size_t>(kMaxLabels)) {
+      e.script.position = line.afterName;  // the report points at the label's own line
+      if (twice) reportError(e, "エラー", "ラベル*%sの多重定義です。", line.name);
+      reportError(e, "エラー", "ラベルが5000を超えました。");
+    }
+    e.labels.index.emplace(line.name, static_cast<int>(e.labels.labels.size()));
+    bool logged = e.logs.labels.contains(line.name);
+    e.labels.labels.push_back(Label{line.position, std::move(line.name), logged});
   }
 }
 

@@ -33,6 +33,18 @@ struct LabelTable {
 
 struct Engine;
 
+// One label line of the scan: the name, lower-cased, where its `*` stands, where the name and
+// the blanks after it end, and its target.
+struct LabelLine {
+  std::string name;
+  int star = 0;
+  int afterName = 0;
+  int position = 0;
+};
+// Moves the script position to the next label line at or after it and reads it; false at the
+// end of the script. A label is the first non-blank item of a line.
+bool nextLabelLine(Engine& e, LabelLine& line);
+
 void scanLabels(Engine& e);
 // Jumps to the label (the name is lower-cased first) and records it in the label log.
 void jumpToLabel(Engine& e, std::string_view name);

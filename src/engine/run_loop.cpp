@@ -16,14 +16,13 @@
 namespace tesmark {
 namespace {
 
-constexpr int kLineBuffer = 528;  // the terminating zero included
 
 // Builds a text line in a fixed buffer. A line that does not fit is cut at the last whole
 // character; the script is still read to the end of the line.
 class LineBuilder {
  public:
   void put(const char* bytes, size_t n) {
-    if (length_ + n > kLineBuffer - 1) {
+    if (length_ + n > kTextLineBuffer - 1) {
       full_ = true;
       return;
     }
@@ -35,7 +34,7 @@ class LineBuilder {
   std::string_view view() const { return std::string_view(data_, length_); }
 
  private:
-  char data_[kLineBuffer];
+  char data_[kTextLineBuffer];
   size_t length_ = 0;
   bool full_ = false;
 };

@@ -15,6 +15,8 @@ namespace tesmark {
 inline constexpr int kScriptBufferSize = 5242880;  // 0x500000
 inline constexpr int kScriptFiles = 100;
 inline constexpr int kMissingFileEnd = 9999999;
+// The buffer a text line is assembled in, its terminating zero included; the rest is cut.
+inline constexpr int kTextLineBuffer = 528;
 
 // Which source the script came from; the error reporter locates positions differently.
 enum class ScriptSource { Numbered, Scrambled, SecureScrambled };

@@ -141,17 +141,17 @@ void fileremoveCommand(Engine& e) {
 }
 
 const CommandEntry kCommands[] = {
-    {"date", dateCommand},
-    {"time", timeCommand},
-    {"getversion", getversionCommand},
-    {"getreg", getregCommand},
-    {"getini", getiniCommand},
-    {"caption", captionCommand},
-    {"mesbox", mesboxCommand},
-    {"shell", shellCommand},
-    {"winexec", winexecCommand},
-    {"filecreate", filecreateCommand},
-    {"fileremove", fileremoveCommand},
+    {"date", dateCommand, false, "---"},
+    {"time", timeCommand, false, "---"},
+    {"getversion", getversionCommand, false, "-"},
+    {"getreg", getregCommand, false, "---"},
+    {"getini", getiniCommand, false, "----"},
+    {"caption", captionCommand, false, "-"},
+    {"mesbox", mesboxCommand, false, "--"},
+    {"shell", shellCommand, false, "-"},
+    {"winexec", winexecCommand, false, "--"},
+    {"filecreate", filecreateCommand, false, "-"},
+    {"fileremove", fileremoveCommand, false, "-"},
 };
 
 }  // namespace

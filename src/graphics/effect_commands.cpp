@@ -47,12 +47,12 @@ void effectblankCommand(Engine& e) { e.effects.blank = readNumber(e); }
 
 // effect, effectcut and effectblank belong to the define block.
 const CommandEntry kCommands[] = {
-    {"effect", effectCommand, true},
-    {"windoweffect", windoweffectCommand},
-    {"seteffectspeed", seteffectspeedCommand},
-    {"geteffectspeed", geteffectspeedCommand},
-    {"effectcut", effectcutCommand, true},
-    {"effectblank", effectblankCommand, true},
+    {"effect", effectCommand, true, "---p"},
+    {"windoweffect", windoweffectCommand, false, "--p"},
+    {"seteffectspeed", seteffectspeedCommand, false, "-"},
+    {"geteffectspeed", geteffectspeedCommand, false, "-"},
+    {"effectcut", effectcutCommand, true, ""},
+    {"effectblank", effectblankCommand, true, "-"},
 };
 
 }  // namespace

@@ -142,13 +142,13 @@ void repaintCommand(Engine& e) {
 }
 
 const CommandEntry kCommands[] = {
-    {"nega", negaCommand},
-    {"monocro", monocroCommand},
-    {"bar", barCommand},
-    {"barclear", barclearCommand},
-    {"prnum", prnumCommand},
-    {"prnumclear", prnumclearCommand},
-    {"repaint", repaintCommand},
+    {"nega", negaCommand, false, "-"},
+    {"monocro", monocroCommand, false, "-"},
+    {"bar", barCommand, false, "-*"},
+    {"barclear", barclearCommand, false, ""},
+    {"prnum", prnumCommand, false, "-*"},
+    {"prnumclear", prnumclearCommand, false, ""},
+    {"repaint", repaintCommand, false, ""},
 };
 
 }  // namespace

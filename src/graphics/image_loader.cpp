@@ -256,13 +256,8 @@ void load(Engine& e, Surface& s, std::string_view fullTag) {
   s.transparency = e.images.defaultTransparency;
 
   const ImageTag parsed = parseImageTag(tag);
-  switch (parsed.error) {
-    case TagError::None: break;
-    case TagError::Syntax: reportError(e, "タグエラー", "タグの指定がおかしいです。");
-    case TagError::TextColour: reportError(e, "エラー", "画像タグ:sの次は色指定#rrggbbです。");
-    case TagError::Colour:
-      reportError(e, "構文エラー",
-                  "カラー指定が間違っています。HTMLと同じ形式（例：#75fe1b）で指定してください。");
+  if (const TagErrorReport report = tagErrorReport(parsed.error); report.message) {
+    reportError(e, report.title, report.message);
   }
   if (parsed.transparency) s.transparency = *parsed.transparency;
   if (parsed.keyColour) {
@@ -325,9 +320,9 @@ void transmodeCommand(Engine& e) {
 }
 
 const CommandEntry kCommands[] = {
-    {"spi", spiCommand, true},
-    {"jpegmode", jpegmodeCommand, true},
-    {"transmode", transmodeCommand, true},
+    {"spi", spiCommand, true, "-"},
+    {"jpegmode", jpegmodeCommand, true, ""},
+    {"transmode", transmodeCommand, true, "-"},
 };
 
 }  // namespace

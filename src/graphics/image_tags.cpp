@@ -109,6 +109,17 @@ int32_t readTagNumber(std::string_view text, size_t& pos) {
   return static_cast<int32_t>(value);
 }
 
+TagErrorReport tagErrorReport(TagError error) {
+  switch (error) {
+    case TagError::None: return {};
+    case TagError::Syntax: return {"タグエラー", "タグの指定がおかしいです。"};
+    case TagError::TextColour: return {"エラー", "画像タグ:sの次は色指定#rrggbbです。"};
+    case TagError::Colour:
+      return {"構文エラー", "カラー指定が間違っています。HTMLと同じ形式（例：#75fe1b）で指定してください。"};
+  }
+  return {};
+}
+
 ImageTag parseImageTag(std::string_view tag) {
   ImageTag t;
   if (tag.empty() || tag[0] != ':') {

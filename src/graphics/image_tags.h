@@ -45,6 +45,13 @@ struct ImageTag {
   std::optional<int> textVariable;
 };
 
+// The loader's report of a tag error (UTF-8); no message for TagError::None.
+struct TagErrorReport {
+  const char* title = nullptr;
+  const char* message = nullptr;
+};
+TagErrorReport tagErrorReport(TagError error);
+
 // Parses `tag` (already cut to kMaxImageTag). Views in the result point into `tag`.
 ImageTag parseImageTag(std::string_view tag);
 

@@ -212,12 +212,12 @@ void convgifCommand(Engine& e) {
 }
 
 const CommandEntry kCommands[] = {
-    {"bw2a", bw2aCommand},
-    {"bw2a2", bw2a2Command},
-    {"bmpcut", bmpcutCommand},
-    {"chainbmp", chainbmpCommand},
-    {"grptest", grptestCommand},
-    {"convgif", convgifCommand},
+    {"bw2a", bw2aCommand, false, "-"},
+    {"bw2a2", bw2a2Command, false, "-"},
+    {"bmpcut", bmpcutCommand, false, "p--"},
+    {"chainbmp", chainbmpCommand, false, "f"},
+    {"grptest", grptestCommand, false, "p"},
+    {"convgif", convgifCommand, false, "f"},
 };
 
 }  // namespace

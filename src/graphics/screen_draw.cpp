@@ -186,14 +186,14 @@ void mousecursorCommand(Engine& e) {
 }
 
 const CommandEntry kCommands[] = {
-    {"quake", quakeCommand},
-    {"quakex", quakexCommand},
-    {"quakey", quakeyCommand},
-    {"flushout", flushoutCommand},
-    {"yugami", flushoutCommand},
-    {"ofscpy", ofscpyCommand},
-    {"blt", bltCommand},
-    {"mousecursor", mousecursorCommand},
+    {"quake", quakeCommand, false, "--"},
+    {"quakex", quakexCommand, false, "--"},
+    {"quakey", quakeyCommand, false, "--"},
+    {"flushout", flushoutCommand, false, "-"},
+    {"yugami", flushoutCommand, false, "-"},
+    {"ofscpy", ofscpyCommand, false, ""},
+    {"blt", bltCommand, false, "-*"},
+    {"mousecursor", mousecursorCommand, false, "f"},
 };
 
 }  // namespace

@@ -81,9 +81,9 @@ void inputnumCommand(Engine& e) {
 }
 
 const CommandEntry kCommands[] = {
-    {"input", inputCommand},
-    {"inputstr", inputstrCommand},
-    {"inputnum", inputnumCommand},
+    {"input", inputCommand, false, "-*"},
+    {"inputstr", inputstrCommand, false, "-*"},
+    {"inputnum", inputnumCommand, false, "-*"},
 };
 
 }  // namespace

@@ -95,19 +95,19 @@ void menuselectvoiceCommand(Engine& e) {
 void modeSayaCommand(Engine& e) { e.rightClick->modeSaya = true; }
 
 const CommandEntry kCommands[] = {
-    {"rgosub", rgosubCommand, true},
-    {"usewheel", usewheelCommand, true},
-    {"useescspc", useescspcCommand, true},
-    {"mode_saya", modeSayaCommand, true},
-    {"btnnowindowerase", btnnowindoweraseCommand, true},
-    {"selectcolor", selectcolorCommand, true},
-    {"menuselectcolor", menuselectcolorCommand, true},
-    {"selectvoice", selectvoiceCommand, true},
-    {"menuselectvoice", menuselectvoiceCommand, true},
-    {"rlookback", rlookbackCommand, true},
-    {"roff", roffCommand, true},
-    {"rmenu", rmenuCommand, true},
-    {"menusetwindow", menusetwindowCommand, true},
+    {"rgosub", rgosubCommand, true, "l"},
+    {"usewheel", usewheelCommand, true, ""},
+    {"useescspc", useescspcCommand, true, ""},
+    {"mode_saya", modeSayaCommand, true, ""},
+    {"btnnowindowerase", btnnowindoweraseCommand, true, ""},
+    {"selectcolor", selectcolorCommand, true, "--"},
+    {"menuselectcolor", menuselectcolorCommand, true, "---"},
+    {"selectvoice", selectvoiceCommand, true, "sss"},
+    {"menuselectvoice", menuselectvoiceCommand, true, "7s"},
+    {"rlookback", rlookbackCommand, true, ""},
+    {"roff", roffCommand, true, ""},
+    {"rmenu", rmenuCommand, true, "-*"},
+    {"menusetwindow", menusetwindowCommand, true, "-*"},
 };
 
 }  // namespace

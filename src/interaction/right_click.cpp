@@ -34,8 +34,8 @@ void systemcallCommand(Engine& e) {
 }
 
 const CommandEntry kCommands[] = {
-    {"rmode", rmodeCommand},
-    {"systemcall", systemcallCommand},
+    {"rmode", rmodeCommand, false, "-"},
+    {"systemcall", systemcallCommand, false, "-*"},
 };
 
 }  // namespace

@@ -203,9 +203,9 @@ void getcselnumCommand(Engine& e) {
 }
 
 const CommandEntry kCommands[] = {
-    {"select", selectCommand},       {"selgosub", selgosubCommand}, {"selnum", selnumCommand},
-    {"csel", cselCommand},           {"cselbtn", cselbtnCommand},   {"cselgoto", cselgotoCommand},
-    {"getcselnum", getcselnumCommand},
+    {"select", selectCommand, false, "~(-j)*"},       {"selgosub", selgosubCommand, false, "~(-g)*"}, {"selnum", selnumCommand, false, "~-*"},
+    {"csel", cselCommand, false, "~(-l)*."},           {"cselbtn", cselbtnCommand, false, "----"},   {"cselgoto", cselgotoCommand, false, "-."},
+    {"getcselnum", getcselnumCommand, false, "-"},
 };
 
 }  // namespace

@@ -86,11 +86,11 @@ void timertrapCommand(Engine& e) {
 }
 
 const CommandEntry kCommands[] = {
-    {"trap", clickTrapCommand<false, false>},
-    {"lr_trap", clickTrapCommand<true, false>},
-    {"trap2", clickTrapCommand<false, true>},
-    {"lr_trap2", clickTrapCommand<true, true>},
-    {"timertrap", timertrapCommand},
+    {"trap", clickTrapCommand<false, false>, false, "l"},
+    {"lr_trap", clickTrapCommand<true, false>, false, "l"},
+    {"trap2", clickTrapCommand<false, true>, false, "l"},
+    {"lr_trap2", clickTrapCommand<true, true>, false, "l"},
+    {"timertrap", timertrapCommand, false, "l-"},
 };
 
 }  // namespace

@@ -117,15 +117,15 @@ void getmouseposCommand(Engine& e) {
 void ctrlaltCommand(Engine& e) { e.input.ctrlAltSkip = true; }
 
 const CommandEntry kCommands[] = {
-    {"wait", waitCommand},
-    {"delay", delayCommand},
-    {"spwait", spwaitCommand},
-    {"resettimer", resettimerCommand},
-    {"waittimer", waittimerCommand},
-    {"gettimer", gettimerCommand},
-    {"isdown", isdownCommand},
-    {"getmousepos", getmouseposCommand},
-    {"ctrlalt", ctrlaltCommand, true},
+    {"wait", waitCommand, false, "-"},
+    {"delay", delayCommand, false, "-"},
+    {"spwait", spwaitCommand, false, "-"},
+    {"resettimer", resettimerCommand, false, ""},
+    {"waittimer", waittimerCommand, false, "-"},
+    {"gettimer", gettimerCommand, false, "-"},
+    {"isdown", isdownCommand, false, "-"},
+    {"getmousepos", getmouseposCommand, false, "--"},
+    {"ctrlalt", ctrlaltCommand, true, ""},
 };
 
 }  // namespace

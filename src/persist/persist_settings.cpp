@@ -28,11 +28,11 @@ void filelogCommand(Engine& e) { e.logs.fileLogOn = true; }
 void labellogCommand(Engine& e) { e.logs.labelLogOn = true; }
 
 const CommandEntry kCommands[] = {
-    {"savenumber", savenumberCommand, true},
-    {"savename", savenameCommand, true},
-    {"filelog", filelogCommand, true},
-    {"labellog", labellogCommand, true},
-    {"globalon", globalonCommand, true},
+    {"savenumber", savenumberCommand, true, "-"},
+    {"savename", savenameCommand, true, "---"},
+    {"filelog", filelogCommand, true, ""},
+    {"labellog", labellogCommand, true, ""},
+    {"globalon", globalonCommand, true, ""},
 };
 
 void resetCycle(Engine& e) {

@@ -51,12 +51,12 @@ void saveonCommand(Engine& e) { e.saveState->savePointsOn = true; }
 void saveoffCommand(Engine& e) { e.saveState->savePointsOn = false; }
 
 constexpr CommandEntry kCommands[] = {
-    {"savegame", savegameCommand},
-    {"loadgame", loadgameCommand},
-    {"savefileexist", savefileexistCommand},
-    {"savetime", savetimeCommand},
-    {"saveon", saveonCommand},
-    {"saveoff", saveoffCommand},
+    {"savegame", savegameCommand, false, "-"},
+    {"loadgame", loadgameCommand, false, "-."},
+    {"savefileexist", savefileexistCommand, false, "--"},
+    {"savetime", savetimeCommand, false, "-*"},
+    {"saveon", saveonCommand, false, ""},
+    {"saveoff", saveoffCommand, false, ""},
 };
 
 }  // namespace

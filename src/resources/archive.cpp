@@ -284,10 +284,11 @@ std::string_view lastNamePart(std::string_view sjisName) {
   return sjisName.substr(std::min(start, sjisName.size()));
 }
 
-PlainExtraction extractPlainEntry(ArchiveSet& set, const fs::path& gameDir,
-                                  std::string_view archiveName, std::string_view name,
-                                  const fs::path& outputFolder) {
+std::optional<ArchiveEntry> plainArchiveLookup(ArchiveSet& set, const fs::path& gameDir,
+                                               std::string_view archiveName, std::string_view name,
+                                               bool* damaged) {
   useGameDir(set, gameDir);
+  if (damaged) *damaged = false;
   const std::string key(archiveName);
   auto cached = set.plain.find(key);
   if (cached == set.plain.end()) {
@@ -297,17 +298,26 @@ PlainExtraction extractPlainEntry(ArchiveSet& set, const fs::path& gameDir,
     }
     cached = set.plain.emplace(key, std::move(index)).first;
   }
-  if (!cached->second) return {PlainResult::NotFound, {}};
+  if (!cached->second) return std::nullopt;
   const ArchiveIndex& index = *cached->second;
-
   std::optional<std::string> request = normalisedRequest(name);
   std::optional<ArchiveEntry> entry;
   if (request) entry = index.find(*request);
-  if (!entry) return {index.complete ? PlainResult::NotFound : PlainResult::Damaged, {}};
+  if (!entry && damaged) *damaged = !index.complete;
+  return entry;
+}
+
+PlainExtraction extractPlainEntry(ArchiveSet& set, const fs::path& gameDir,
+                                  std::string_view archiveName, std::string_view name,
+                                  const fs::path& outputFolder) {
+  bool damaged = false;
+  const std::optional<ArchiveEntry> entry = plainArchiveLookup(set, gameDir, archiveName, name, &damaged);
+  if (!entry) return {damaged ? PlainResult::Damaged : PlainResult::NotFound, {}};
 
   // The output name has no separator left, and one that would name a folder is refused, so
   // nothing lands outside the output folder.
-  const std::string_view part = lastNamePart(*request);
+  const std::string request = *normalisedRequest(name);  // found, so the name was storable
+  const std::string_view part = lastNamePart(request);
   if (part.empty() || part == "." || part == "..") return {PlainResult::NotFound, {}};
   const fs::path output = outputFolder / platform::sjisToUtf8(part);
 

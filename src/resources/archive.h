@@ -141,6 +141,13 @@ enum class ExtractResult {
 // kind 2 decodes the LZSS stream of the stored size, other kinds give an empty file.
 ExtractResult extractTmaEntry(const ArchiveEntry& entry, const std::filesystem::path& outputFile);
 
+// The plain archive lookup: the entry named `name` in the plain archive `archiveName`
+// (Shift-JIS, relative to `gameDir`), whose directory is read once into `set`. nullopt: not
+// found; `damaged` then tells whether the directory ended before a match.
+std::optional<ArchiveEntry> plainArchiveLookup(ArchiveSet& set, const std::filesystem::path& gameDir,
+                                               std::string_view archiveName, std::string_view name,
+                                               bool* damaged = nullptr);
+
 enum class PlainResult { Extracted, NotFound, Damaged, OutputFailed };
 struct PlainExtraction {
   PlainResult result = PlainResult::NotFound;

@@ -146,9 +146,9 @@ void tmadirCommand(Engine& e) { setArchiveFolder(e.resources.archive, readString
 void arcCommand(Engine& e) { addPluginSetting(e, e.resources.archivePlugins, readString(e)); }
 
 const CommandEntry kCommands[] = {
-    {"tma", tmaCommand, true},
-    {"tmadir", tmadirCommand, true},
-    {"arc", arcCommand, true},
+    {"tma", tmaCommand, true, ""},
+    {"tmadir", tmadirCommand, true, "-"},
+    {"arc", arcCommand, true, "-"},
 };
 
 }  // namespace

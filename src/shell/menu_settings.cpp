@@ -84,17 +84,17 @@ void menuCommand(Engine& e) {
 void menuWindowCommand(Engine& e) { chooseMenuCommand(e, kCommandWindow, 0); }
 
 const CommandEntry kCommands[] = {
-    {"menu_full", menuCommand<kCommandFullScreen>},
-    {"menu_window", menuWindowCommand},
-    {"menu_click_def", menuCommand<kCommandClickDefault>},
-    {"menu_click_page", menuCommand<kCommandOnePage>},
-    {"menu_automode", menuCommand<kCommandAutoMode>},
-    {"menu_dwavvol", menuCommand<kCommandVolume>},
-    {"menu_cd_on", menuCommand<kCommandCdOn>},
-    {"menu_cd_off", menuCommand<kCommandCdOff>},
-    {"resetmenu", resetmenuCommand, true},
-    {"insertmenu", insertmenuCommand, true},
-    {"killmenu", killmenuCommand, true},
+    {"menu_full", menuCommand<kCommandFullScreen>, false, ""},
+    {"menu_window", menuWindowCommand, false, ""},
+    {"menu_click_def", menuCommand<kCommandClickDefault>, false, ""},
+    {"menu_click_page", menuCommand<kCommandOnePage>, false, ""},
+    {"menu_automode", menuCommand<kCommandAutoMode>, false, ""},
+    {"menu_dwavvol", menuCommand<kCommandVolume>, false, ""},
+    {"menu_cd_on", menuCommand<kCommandCdOn>, false, ""},
+    {"menu_cd_off", menuCommand<kCommandCdOff>, false, ""},
+    {"resetmenu", resetmenuCommand, true, ""},
+    {"insertmenu", insertmenuCommand, true, "-*"},
+    {"killmenu", killmenuCommand, true, "-"},
 };
 
 // The menu bar is rebuilt in each initialisation cycle, and its define block customises it anew.

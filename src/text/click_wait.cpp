@@ -342,21 +342,21 @@ void ispageCommand(Engine& e) {
 }
 
 const CommandEntry kCommands[] = {
-    {"click", clickCommand},
-    {"clickpos", clickposCommand},
-    {"setcursor", setcursorCommand},
-    {"abssetcursor", abssetcursorCommand},
-    {"clickstr", clickstrCommand, true},
-    {"linepage", linepageCommand, true},
-    {"clickvoice", clickvoiceCommand, true},
-    {"autoclick", autoclickCommand},
-    {"automode_time", automodeTimeCommand, true},
-    {"skipoff", skipoffCommand},
-    {"kidokuskip", kidokuskipCommand, true},
-    {"kidokumode", kidokumodeCommand},
-    {"textgosub", textgosubCommand, true},
-    {"texec", texecCommand},
-    {"ispage", ispageCommand},
+    {"click", clickCommand, false, ""},
+    {"clickpos", clickposCommand, false, "--"},
+    {"setcursor", setcursorCommand, false, "-p--"},
+    {"abssetcursor", abssetcursorCommand, false, "-p--"},
+    {"clickstr", clickstrCommand, true, "--"},
+    {"linepage", linepageCommand, true, ""},
+    {"clickvoice", clickvoiceCommand, true, "ss"},
+    {"autoclick", autoclickCommand, false, "-"},
+    {"automode_time", automodeTimeCommand, true, "-"},
+    {"skipoff", skipoffCommand, false, ""},
+    {"kidokuskip", kidokuskipCommand, true, ""},
+    {"kidokumode", kidokumodeCommand, false, "-"},
+    {"textgosub", textgosubCommand, true, "l"},
+    {"texec", texecCommand, false, ""},
+    {"ispage", ispageCommand, false, "-"},
 };
 
 }  // namespace

@@ -352,13 +352,13 @@ void lookbackspCommand(Engine& e) {
 }
 
 const CommandEntry kCommands[] = {
-    {"lookbackon", lookbackonCommand},
-    {"lookbackoff", lookbackoffCommand},
-    {"lookbackflush", lookbackflushCommand},
-    {"lookbackcolor", lookbackcolorCommand, true},
-    {"lookbackvoice", lookbackvoiceCommand, true},
-    {"lookbackbutton", lookbackbuttonCommand, true},
-    {"lookbacksp", lookbackspCommand, true},
+    {"lookbackon", lookbackonCommand, false, ""},
+    {"lookbackoff", lookbackoffCommand, false, ""},
+    {"lookbackflush", lookbackflushCommand, false, ""},
+    {"lookbackcolor", lookbackcolorCommand, true, "-"},
+    {"lookbackvoice", lookbackvoiceCommand, true, "s"},
+    {"lookbackbutton", lookbackbuttonCommand, true, "pppp"},
+    {"lookbacksp", lookbackspCommand, true, "--"},
 };
 
 }  // namespace
