@@ -54,6 +54,7 @@ class BenchPlatform final : public platform::Platform,
   void setTimer(int, uint32_t) override {}
   bool keyHeld(platform::Key) override { return false; }
   void pointerPosition(int& x, int& y) override { x = y = 0; }
+  void warpPointer(int, int) override {}
   void setScreenSize(int, int) override {}
   void showWindow() override {}
   // Copies the rectangle into the window picture, bottom row first, as the window does.

@@ -31,6 +31,8 @@ namespace tesmark {
 
 struct AudioSettings;
 struct AudioState;
+struct ButtonState;
+struct ChoiceState;
 struct ButtonSettings;
 struct SelectionSettings;
 struct RightClickSettings;
@@ -129,6 +131,8 @@ struct Engine {
   // change to one of them rebuilds those files and not every file that includes this header.
   std::unique_ptr<AudioSettings> audio;             // audio/audio_settings.h
   std::unique_ptr<AudioState> sound;                // audio/audio_state.h: the players
+  std::unique_ptr<ButtonState> buttonState;         // interaction/button_state.h: the buttons
+  std::unique_ptr<ChoiceState> choices;             // interaction/button_state.h: custom choices
   std::unique_ptr<ButtonSettings> buttons;          // interaction/interaction_settings.h
   std::unique_ptr<SelectionSettings> selection;     // interaction/interaction_settings.h
   std::unique_ptr<RightClickSettings> rightClick;   // interaction/interaction_settings.h

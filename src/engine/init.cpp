@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/errors.h"
 #include "engine/subsystem.h"
+#include "interaction/button_state.h"
 #include "interaction/interaction_settings.h"
 #include "interaction/traps.h"
 #include "persist/persist_settings.h"
@@ -47,6 +48,8 @@ Engine::Engine(platform::Platform& p, EngineOptions o)
       options(std::move(o)),
       audio(std::make_unique<AudioSettings>()),
       sound(std::make_unique<AudioState>()),
+      buttonState(std::make_unique<ButtonState>()),
+      choices(std::make_unique<ChoiceState>()),
       buttons(std::make_unique<ButtonSettings>()),
       selection(std::make_unique<SelectionSettings>()),
       rightClick(std::make_unique<RightClickSettings>()),

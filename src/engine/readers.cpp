@@ -255,6 +255,13 @@ uint32_t readColour(Engine& e, int textPos) {
   return value;
 }
 
+void readNumbers(Engine& e, std::span<int32_t> out) {
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (i > 0) expectComma(e);
+    out[i] = readNumber(e);
+  }
+}
+
 void expectComma(Engine& e) {
   skipBlanks(e);
   if (buf(e)[e.script.position] != ',') {

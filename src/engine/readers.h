@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,8 @@ inline int32_t readNumber(Engine& e) {
   e.script.position = p;
   return variable ? e.vars.num[v] : v;
 }
+// As many numbers as `out` holds, separated by commas.
+void readNumbers(Engine& e, std::span<int32_t> out);
 std::string readString(Engine& e);
 // The label name without '*': lower-cased when written *name, case kept when read from a string.
 std::string readLabel(Engine& e);

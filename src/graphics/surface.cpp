@@ -264,6 +264,37 @@ void Surface::drawOnto(Surface& destination, const std::optional<InclusiveRect>&
   }
 }
 
+bool Surface::opaqueAt(int x, int y) const {
+  const DibPicture& p = picture;
+  if (p.empty() || cellCount < 1 || cell < 0 || cell >= cellCount) return false;
+  const bool paletted = p.bitCount() == 8 && p.colorCount == 256;
+  if (!paletted && !(p.bitCount() == 24 && p.colorCount == 0)) return false;
+  const int visible = cellWidth();
+  if (x < 0 || y < 0 || x >= visible || y >= p.height) return false;
+  const int bpp = paletted ? 1 : 3;
+  const int64_t column = static_cast<int64_t>(cell) * (p.width / cellCount) + x;
+  const uint8_t* px = p.row(y) + column * bpp;
+  auto sameAs = [&](const uint8_t* key) { return std::memcmp(px, key, static_cast<size_t>(bpp)) == 0; };
+  switch (transparency) {
+    case Transparency::Copy:
+      return true;
+    case Transparency::Alpha:
+      // The mask sits beside the image in the cell; its first channel is the transparency.
+      return !paletted && px[static_cast<size_t>(visible) * 3] <= 0xF0;
+    case Transparency::LeftUp:
+      return !sameAs(p.row(0));
+    case Transparency::RightUp:
+      return !sameAs(p.row(0) + static_cast<size_t>(p.width - 1) * bpp);
+    case Transparency::Keyed: {
+      if (paletted) return px[0] != keyIndex;
+      const uint8_t key[3] = {static_cast<uint8_t>(keyBlue), static_cast<uint8_t>(keyGreen),
+                              static_cast<uint8_t>(keyRed)};
+      return !sameAs(key);
+    }
+  }
+  return false;
+}
+
 platform::PixelView Surface::view() const {
   if (picture.empty() || picture.bitCount() != 24) return {};
   return {picture.bits.data(), picture.width, picture.height, picture.stride};

@@ -95,6 +95,11 @@ struct Surface {
   void drawOnto(Surface& destination, const std::optional<InclusiveRect>& clip, int x, int y,
                 ScreenSize screen) const;
 
+  // Whether the pixel (x, y) of the current cell (cell coordinates) is drawn when composed:
+  // keyed pictures not in their key colour, masked pictures where the mask is 0xF0 or less,
+  // opaque pictures everywhere. False outside the cell and for pictures drawOnto does not draw.
+  bool opaqueAt(int x, int y) const;
+
   // The pixels for platform::Platform::present; empty (null bits) unless 24-bit.
   platform::PixelView view() const;
 };

@@ -2,6 +2,7 @@
 // buttons, selections and right-click menu.
 #include "engine/engine.h"
 #include "engine/subsystem.h"
+#include "interaction/buttons.h"
 #include "interaction/traps.h"
 
 namespace tesmark {
@@ -9,6 +10,8 @@ namespace tesmark {
 std::span<const CommandEntry> waitCommands();
 std::span<const CommandEntry> trapCommands();
 std::span<const CommandEntry> interactionSettingCommands();
+std::span<const CommandEntry> buttonCommands();
+std::span<const CommandEntry> selectionCommands();
 void resetInteractionSettings(Engine& e);
 
 namespace {
@@ -24,12 +27,14 @@ void resetGame(Engine& e) {
   clearTimerTrap(e);
   e.input.autoMode = false;
   e.input.skipMode = false;
+  resetButtonsAtStart(e);
 }
 
 }  // namespace
 
 const Subsystem& interactionSubsystem() {
-  static const Subsystem s{"interaction", {waitCommands(), trapCommands(), interactionSettingCommands()},
+  static const Subsystem s{"interaction", {waitCommands(), trapCommands(), interactionSettingCommands(), buttonCommands(),
+                            selectionCommands()},
                            resetCycle, resetGame};
   return s;
 }

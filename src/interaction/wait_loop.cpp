@@ -61,6 +61,28 @@ WaitEnd runWait(Engine& e, const WaitSpec& spec) {
   }
 }
 
+void waitForRelease(Engine& e, std::initializer_list<platform::Key> keys, std::optional<uint32_t> until) {
+  // Key state is polled; a release need not come with a message, so the passes look again
+  // every few milliseconds.
+  constexpr uint32_t kReleasePollMs = 10;
+  auto held = [&] {
+    for (platform::Key k : keys) {
+      if (keyHeld(e, k)) return true;
+    }
+    return false;
+  };
+  WaitSpec spec;
+  spec.deadline = until;
+  spec.tickAnimations = false;
+  spec.beforePump = [&](WaitPass&) { return !held(); };
+  spec.afterPump = [&](WaitPass& p) {
+    if (!held()) return true;
+    p.wakeBy(p.now() + kReleasePollMs);
+    return false;
+  };
+  runWait(e, spec);
+}
+
 bool KeyRepeat::fire(WaitPass& p, bool held) {
   if (!held) return false;
   const uint32_t now = p.now();

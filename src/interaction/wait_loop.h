@@ -21,7 +21,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
+
+#include "platform/input.h"
 
 namespace tesmark {
 
@@ -95,6 +98,10 @@ enum class WaitEnd {
 // Runs passes until the wait ends; see WaitSpec for the order of one pass. Hooks may run
 // nested waits (the lookback, the Esc release) and may throw to leave the run.
 WaitEnd runWait(Engine& e, const WaitSpec& spec);
+
+// Waits, pumping messages but not ticking the animations, until none of `keys` is held any
+// more (a wait that ended on a held key must not see it again) or `until` comes.
+void waitForRelease(Engine& e, std::initializer_list<platform::Key> keys, std::optional<uint32_t> until = {});
 
 // A held key acts at once, then again every kKeyRepeatMs while it stays held. One repeat may
 // serve several keys (Up and Down share one in the lookback and the button wait).

@@ -122,6 +122,11 @@ class Input {
   // Pointer position in screen-picture coordinates (may lie outside the picture). Headless:
   // where the last pointer event of the events file left it.
   virtual void pointerPosition(int& x, int& y) = 0;
+  // Moves the pointer to (x, y) in screen-picture coordinates, as the button and choice waits
+  // do for the arrow keys; a mouse move message to the new position follows, as if the player
+  // had moved it. Window: the position is mapped through the window's scaling. Headless: the
+  // reported pointer position changes and a kMsgMouseMove is queued.
+  virtual void warpPointer(int x, int y) = 0;
 };
 
 }  // namespace tesmark::platform

@@ -219,17 +219,7 @@ ClickWaitEnd clickWait(Engine& e, int kind, bool rightClickMenu) {
   return end;
 }
 
-void waitForEscRelease(Engine& e) {
-  WaitSpec spec;
-  spec.tickAnimations = false;
-  spec.beforePump = [&](WaitPass&) { return !keyHeld(e, platform::Key::Esc); };
-  spec.afterPump = [&](WaitPass& p) {
-    if (!keyHeld(e, platform::Key::Esc)) return true;
-    p.wakeBy(p.now() + kVoicePollMs);
-    return false;
-  };
-  runWait(e, spec);
-}
+void waitForEscRelease(Engine& e) { waitForRelease(e, {platform::Key::Esc}); }
 
 int clickstrWait(Engine& e, std::string_view cell, std::string_view rest, bool suppressed) {
   for (size_t i = 0; i < rest.size() && rest[i] != 0; ++i) {

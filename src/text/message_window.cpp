@@ -76,12 +76,15 @@ void clearLayer(Engine& e) {
   colours.fillRect(0, 0, colours.picture.width, colours.picture.height, 0);
 }
 
-void showWindow(Engine& e) {
-  e.text.windowInScene = true;
-  const InclusiveRect area = messageWindowArea(e);
-  composeScene(e, area);
-  showWithWindowEffect(e, area);
-  e.text.windowVisible = true;
+// Shows the cell at (x, y), its shadow column included.
+void presentCell(Engine& e, int x, int y) {
+  const MessageWindow& w = e.text.window;
+  platform::Rect cellRect{x, y, x + w.fontWidth + 1, y + w.fontHeight};
+  cellRect.left = std::max(cellRect.left, 0);
+  cellRect.top = std::max(cellRect.top, 0);
+  cellRect.right = std::min(cellRect.right, e.screenWidth);
+  cellRect.bottom = std::min(cellRect.bottom, e.screenHeight);
+  if (!cellRect.empty()) e.platform.window().present(e.surfaces.screenSurface.view(), cellRect);
 }
 
 int cellX(const Engine& e) { return e.text.window.textLeft + e.text.cursor.column * e.text.window.pitchX; }
@@ -104,26 +107,9 @@ void cellDelay(Engine& e, uint32_t start) {
   if (runWait(e, spec) == WaitEnd::Input) t.showRest = true;
 }
 
-// After a cell: k characters that must stay together with the next (brackets that may not end
-// a line, punctuation that may not start one); wraps when they no longer fit.
+// After a cell: wraps when the characters that must stay together with the next no longer fit.
 void kinsokuLookAhead(Engine& e, std::string_view rest) {
-  uint16_t chars[kKinsokuLookAhead / 2];
-  size_t count = 0;
-  const size_t limit = std::min(rest.size(), kKinsokuLookAhead);
-  for (size_t i = 0; i < limit; ++i) {
-    const uint8_t c = static_cast<uint8_t>(rest[i]);
-    if (c == 0) break;
-    if (isLeadByte(c) && i + 1 < rest.size()) {
-      chars[count++] = static_cast<uint16_t>(c << 8 | static_cast<uint8_t>(rest[i + 1]));
-      ++i;
-    }
-  }
-  int k = 0;
-  while (static_cast<size_t>(k) + 1 < count &&
-         (inList(kNoLineEnd, chars[k]) || inList(kNoLineStart, chars[k + 1]))) {
-    ++k;
-  }
-  if (e.text.cursor.column + k >= e.text.window.columns) newLine(e);
+  if (e.text.cursor.column + kinsokuHold(rest) >= e.text.window.columns) newLine(e);
 }
 
 void callTextSubroutine(Engine& e, int kind) {
@@ -319,6 +305,26 @@ class LineTyper {
 
 }  // namespace
 
+int kinsokuHold(std::string_view rest) {
+  uint16_t chars[kKinsokuLookAhead / 2];
+  size_t count = 0;
+  const size_t limit = std::min(rest.size(), kKinsokuLookAhead);
+  for (size_t i = 0; i < limit; ++i) {
+    const uint8_t c = static_cast<uint8_t>(rest[i]);
+    if (c == 0) break;
+    if (isLeadByte(c) && i + 1 < rest.size()) {
+      chars[count++] = static_cast<uint16_t>(c << 8 | static_cast<uint8_t>(rest[i + 1]));
+      ++i;
+    }
+  }
+  int k = 0;
+  while (static_cast<size_t>(k) + 1 < count &&
+         (inList(kNoLineEnd, chars[k]) || inList(kNoLineStart, chars[k + 1]))) {
+    ++k;
+  }
+  return k;
+}
+
 InclusiveRect messageWindowArea(const Engine& e) {
   InclusiveRect r = windowRect(e);
   r.right += 2;
@@ -332,7 +338,7 @@ void displayText(Engine& e, std::string_view line) {
   t.lineCells = static_cast<int>(line.size() / 2);
   if (isEmpty(screenClamped(e, windowRect(e)))) return;
   ensureLayer(e);
-  if (!t.windowVisible) showWindow(e);
+  if (!t.windowVisible) showWindowWithText(e);
   LineTyper(e, line).run();
 }
 
@@ -345,47 +351,77 @@ TextStyle windowTextStyle(const Engine& e, Rgb colour) {
 void drawCell(Engine& e, int x, int y, std::string_view twoBytes, bool recordInLayer, bool lookbackColour) {
   TextState& t = e.text;
   const MessageWindow& w = t.window;
-  if (recordInLayer) {
-    if (t.textMode == 0) reportError(e, "エラー！", "textmodeが非表示設定なのに文字を書こうとしました。");
-    if (x < 0 || y < 0 || x + w.fontWidth >= e.screenWidth || y + w.fontHeight >= e.screenHeight ||
-        x < w.windowLeft || y < w.windowTop || x + w.fontWidth >= w.windowRight ||
-        y + w.fontHeight >= w.windowBottom) {
-      reportError(e, "エラー！", "文字がウィンドウからはみ出ました");
-    }
-    lookbackAppend(e, twoBytes[0], twoBytes[1]);
-  }
   Rgb colour = t.inLink ? t.linkColour : t.colour;
   if (lookbackColour) {
     const LookbackSettings& s = t.lookbackSettings;
     colour = Rgb{s.red, s.green, s.blue};
   }
-  Surface& screen = e.surfaces.screenSurface;
-  const CellGlyph& glyph = drawTextCell(e, pixelsOf(screen), x, y, twoBytes, windowTextStyle(e, colour));
-  if (recordInLayer) {
-    ensureLayer(e);
-    PixelTarget colours = pixelsOf(e.surfaces.textSurface);
-    const int width = std::min(t.layer.width, colours.width), height = std::min(t.layer.height, colours.height);
-    const int i0 = std::max(0, -x), i1 = std::min(glyph.width, width - x);
-    const int j0 = std::max(0, -y), j1 = std::min(glyph.height, height - y);
-    for (int j = j0; j < j1; ++j) {
-      const uint8_t* src = glyph.coverage.data() + static_cast<size_t>(j) * glyph.width;
-      uint8_t* cov = t.layer.coverage.data() + static_cast<size_t>(y + j) * t.layer.width + x;
-      uint8_t* row = colours.row(y + j) + static_cast<size_t>(x) * 3;
-      for (int i = i0; i < i1; ++i) {
-        const unsigned c = src[i];
-        cov[i] = static_cast<uint8_t>(c);
-        row[i * 3] = static_cast<uint8_t>(blend::div255(colour.b * c));
-        row[i * 3 + 1] = static_cast<uint8_t>(blend::div255(colour.g * c));
-        row[i * 3 + 2] = static_cast<uint8_t>(blend::div255(colour.r * c));
-      }
+  if (!recordInLayer) {
+    drawTextCell(e, pixelsOf(e.surfaces.screenSurface), x, y, twoBytes, windowTextStyle(e, colour));
+    presentCell(e, x, y);
+    return;
+  }
+  if (t.textMode == 0) reportError(e, "エラー！", "textmodeが非表示設定なのに文字を書こうとしました。");
+  if (x < 0 || y < 0 || x + w.fontWidth >= e.screenWidth || y + w.fontHeight >= e.screenHeight ||
+      x < w.windowLeft || y < w.windowTop || x + w.fontWidth >= w.windowRight || y + w.fontHeight >= w.windowBottom) {
+    reportError(e, "エラー！", "文字がウィンドウからはみ出ました");
+  }
+  lookbackAppend(e, twoBytes[0], twoBytes[1]);
+  drawLayerCell(e, x, y, twoBytes, colour);
+}
+
+void drawLayerCell(Engine& e, int x, int y, std::string_view twoBytes, Rgb colour) {
+  TextState& t = e.text;
+  const CellGlyph& glyph =
+      drawTextCell(e, pixelsOf(e.surfaces.screenSurface), x, y, twoBytes, windowTextStyle(e, colour));
+  ensureLayer(e);
+  PixelTarget colours = pixelsOf(e.surfaces.textSurface);
+  const int width = std::min(t.layer.width, colours.width), height = std::min(t.layer.height, colours.height);
+  const int i0 = std::max(0, -x), i1 = std::min(glyph.width, width - x);
+  const int j0 = std::max(0, -y), j1 = std::min(glyph.height, height - y);
+  for (int j = j0; j < j1; ++j) {
+    const uint8_t* src = glyph.coverage.data() + static_cast<size_t>(j) * glyph.width;
+    // Indexed from the row's start: a cell may begin left of the screen (a text button).
+    uint8_t* cov = t.layer.coverage.data() + static_cast<size_t>(y + j) * t.layer.width;
+    uint8_t* row = colours.row(y + j);
+    for (int i = i0; i < i1; ++i) {
+      const unsigned c = src[i];
+      const size_t px = static_cast<size_t>(x + i);
+      cov[px] = static_cast<uint8_t>(c);
+      row[px * 3] = static_cast<uint8_t>(blend::div255(colour.b * c));
+      row[px * 3 + 1] = static_cast<uint8_t>(blend::div255(colour.g * c));
+      row[px * 3 + 2] = static_cast<uint8_t>(blend::div255(colour.r * c));
     }
   }
-  platform::Rect cellRect{x, y, x + w.fontWidth + 1, y + w.fontHeight};
-  cellRect.left = std::max(cellRect.left, 0);
-  cellRect.top = std::max(cellRect.top, 0);
-  cellRect.right = std::min(cellRect.right, e.screenWidth);
-  cellRect.bottom = std::min(cellRect.bottom, e.screenHeight);
-  if (!cellRect.empty()) e.platform.window().present(screen.view(), cellRect);
+  presentCell(e, x, y);
+}
+
+void eraseLayerArea(Engine& e, const InclusiveRect& area) {
+  ensureLayer(e);
+  TextLayer& layer = e.text.layer;
+  const InclusiveRect r = screenClamped(e, area);
+  if (isEmpty(r)) return;
+  for (int y = r.top; y <= r.bottom; ++y) {
+    std::fill_n(layer.coverage.begin() + static_cast<ptrdiff_t>(y) * layer.width + r.left, r.right - r.left + 1,
+                uint8_t{0});
+  }
+  composeScene(e, r);
+  e.surfaces.screenSurface.copyFrom(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1, e.surfaces.sceneSurface,
+                                    r.left, r.top);
+}
+
+void showWindowWithText(Engine& e, bool instant) {
+  TextState& t = e.text;
+  const bool visible = t.windowVisible;
+  t.windowInScene = true;
+  const InclusiveRect area = messageWindowArea(e);
+  composeScene(e, area);
+  if (visible || instant) {
+    runEffect(e, 1, 0, "", area);
+  } else {
+    showWithWindowEffect(e, area);
+  }
+  t.windowVisible = true;
 }
 
 void newLine(Engine& e) {

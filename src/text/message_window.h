@@ -43,6 +43,20 @@ TextStyle windowTextStyle(const Engine& e, Rgb colour);
 // then shows the cell. Used by the typing and by the lookback.
 void drawCell(Engine& e, int x, int y, std::string_view twoBytes, bool recordInLayer, bool lookbackColour);
 
+// Draws one two-byte cell at (x, y) in the window font in `colour` into the text layer and the
+// screen, then shows the cell; nothing is recorded for the lookback and nothing is checked
+// (choices and text buttons).
+void drawLayerCell(Engine& e, int x, int y, std::string_view twoBytes, Rgb colour);
+// Takes the text of `area` out of the text layer and puts the recomposed scene there on the
+// screen (not yet shown), so that text drawn there anew is not blended over its old self.
+void eraseLayerArea(Engine& e, const InclusiveRect& area);
+// Puts the window into the scene and shows it with its text: with the window effect when it
+// was hidden, at once when it was up or when `instant` asks for it.
+void showWindowWithText(Engine& e, bool instant = false);
+// How many of the characters starting `rest` must stay on the line with the one just drawn
+// (kinsoku); a line wraps when they no longer fit.
+int kinsokuHold(std::string_view rest);
+
 // A `#rrggbb` argument at the script position: false (nothing read) when the argument is not
 // one.
 bool readColourArgument(Engine& e, uint32_t& rgb);

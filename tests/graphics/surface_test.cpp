@@ -231,6 +231,68 @@ TEST(Surface, CopyFromConvertsEveryDepthToTwentyFourBits) {
   check(thirtyTwo, {{0, 50, 60}, {1, 50, 60}, {2, 50, 60}, {3, 50, 60}});
 }
 
+// Which pixels of the current cell count as drawn, for pixel-precise buttons. Each picture has
+// two 4 x 2 cells; the pixel (1, 0) of each cell is the key colour (or transparent in the mask).
+TEST(Surface, OpaqueAtFollowsTheTransparencyOfTheCurrentCell) {
+  constexpr Bgr kKey{255, 0, 255}, kInk{10, 20, 30};
+  // Key colour at x = 1 and x = 5 (the same pixel of each cell), and the corners for leftup
+  // and rightup.
+  Surface keyed = surface24(8, 2, [&](int x, int y) {
+    return (x % 4 == 1 || (y == 0 && (x == 0 || x == 7))) ? kKey : kInk;
+  });
+  keyed.cellCount = 2;
+  // Cells of image | mask: the mask at x = 1 of a cell is 0xF1 (transparent enough), at x = 0
+  // 0xF0 (still drawn).
+  Surface masked = surface24(8, 2, [&](int x, int) {
+    const int cx = x % 4;
+    if (cx < 2) return kInk;
+    return cx == 3 ? Bgr{0xF1, 0, 0} : Bgr{0xF0, 0, 0};
+  });
+  masked.cellCount = 2;
+  masked.transparency = Transparency::Alpha;
+  Surface paletted = surface8(8, 2, [](int x, int) { return x % 4 == 1 ? 7 : 1; }, [](int) { return Bgr{}; });
+  paletted.cellCount = 2;
+  paletted.transparency = Transparency::Keyed;
+  paletted.keyIndex = 7;
+
+  struct Case {
+    const char* name;
+    Surface* s;
+    Transparency mode;
+    int cell, x, y;
+    bool opaque;
+  } cases[] = {
+      {"LeftUpKeyPixel", &keyed, Transparency::LeftUp, 0, 1, 1, false},
+      {"LeftUpInk", &keyed, Transparency::LeftUp, 0, 2, 1, true},
+      {"LeftUpSecondCell", &keyed, Transparency::LeftUp, 1, 1, 1, false},
+      {"RightUpKeyPixel", &keyed, Transparency::RightUp, 1, 1, 0, false},
+      {"KeyedColour", &keyed, Transparency::Keyed, 0, 1, 0, false},
+      {"KeyedInk", &keyed, Transparency::Keyed, 0, 3, 0, true},
+      {"CopyEverywhere", &keyed, Transparency::Copy, 1, 1, 0, true},
+      {"MaskAtF0IsDrawn", &masked, Transparency::Alpha, 0, 0, 0, true},
+      {"MaskAboveF0IsNot", &masked, Transparency::Alpha, 1, 1, 1, false},
+      {"PalettedKeyIndex", &paletted, Transparency::Keyed, 1, 1, 0, false},
+      {"PalettedInk", &paletted, Transparency::Keyed, 1, 2, 0, true},
+      // Outside the cell nothing is read.
+      {"RightOfTheCell", &keyed, Transparency::Copy, 0, 4, 0, false},
+      {"RightOfTheMaskedCell", &masked, Transparency::Alpha, 1, 2, 0, false},
+      {"LeftOfTheCell", &keyed, Transparency::Copy, 1, -1, 0, false},
+      {"BelowTheCell", &keyed, Transparency::Copy, 0, 0, 2, false},
+      {"CellBeyondTheCount", &keyed, Transparency::Copy, 2, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.s->transparency = c.mode;
+    c.s->keyRed = 255;
+    c.s->keyGreen = 0;
+    c.s->keyBlue = 255;
+    c.s->cell = c.cell;
+    EXPECT_EQ(c.s->opaqueAt(c.x, c.y), c.opaque);
+  }
+  Surface none;
+  EXPECT_FALSE(none.opaqueAt(0, 0));
+}
+
 TEST(ScreenSurfaces, CreateMakesTheStartUpPicturesAndResetFreesAll) {
   auto surfaces = std::make_unique<ScreenSurfaces>();
   createScreenSurfaces(*surfaces, 800, 600);

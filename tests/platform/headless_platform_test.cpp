@@ -143,6 +143,25 @@ TEST(HeadlessInput, HeldKeysAndButtonsFollowTheirEdges) {
                                                     kMsgMouseMove, kMsgLButtonUp}));
 }
 
+// The arrow keys of the button and choice waits move the pointer: the position reported
+// changes and a move to it follows the messages already queued; a later event moves it again.
+TEST(HeadlessInput, PointerWarpMovesThePointerAndQueuesAMove) {
+  HeadlessPlatform p = makePlatform("0 char a\n50 move 1 2\n");
+  p.warpPointer(300, 200);
+  int x = 0, y = 0;
+  p.pointerPosition(x, y);
+  EXPECT_EQ(x, 300);
+  EXPECT_EQ(y, 200);
+  const std::vector<Message> got = takeAll(p);
+  ASSERT_EQ(ids(got), (std::vector<uint32_t>{kMsgChar, kMsgMouseMove}));
+  EXPECT_EQ(got[1].x, 300);
+  EXPECT_EQ(got[1].y, 200);
+  p.sleep(60);
+  p.pointerPosition(x, y);
+  EXPECT_EQ(x, 1);
+  EXPECT_EQ(y, 2);
+}
+
 TEST(HeadlessClock, SleepQueuesTheEventsItPassesInOrder) {
   HeadlessPlatform p = makePlatform("10 char a\n20 char b\n20 menu 5\n30 char c\n50 char d\n");
   p.sleep(30);

@@ -393,6 +393,19 @@ TEST_F(SdlWindowTest, FullScreenScalesThePictureAndMapsThePointerBack) {
   EXPECT_EQ(x, 320);
   EXPECT_EQ(y, 100);
 
+  // The pointer warp goes the other way through the scaling, and its move is queued at once.
+  drain();
+  platform_->input().warpPointer(100, 50);
+  Message moved;
+  ASSERT_TRUE(platform_->input().peekMessage(moved, true));
+  EXPECT_THAT(moved, IsMessage(kMsgMouseMove, 100, 50));
+  std::string where;
+  ASSERT_EQ(runProgram({"xdotool", "getmouselocation"}, &where), 0);
+  EXPECT_THAT(where, ::testing::HasSubstr("x:200 y:132"));
+  platform_->input().pointerPosition(x, y);
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 50);
+
   const std::vector<uint8_t> shown = grabWindow(id);
   ASSERT_EQ(shown.size(), 1280u * 1024 * 3);
   const size_t bar = 1280u * 32 * 3;

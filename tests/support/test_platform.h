@@ -58,6 +58,7 @@ class TestPlatform : public platform::Platform,
   void setTimer(int, uint32_t) override {}
   bool keyHeld(platform::Key) override { return false; }
   void pointerPosition(int& x, int& y) override { x = y = 0; }
+  void warpPointer(int, int) override {}
 
   void setScreenSize(int w, int h) override {
     width = w;

@@ -253,6 +253,11 @@ void HeadlessPlatform::pointerPosition(int& x, int& y) {
   y = pointerY_;
 }
 
+void HeadlessPlatform::warpPointer(int x, int y) {
+  deliverDueEvents();
+  postPointer(kMsgMouseMove, x, y);
+}
+
 // ---- The window ----
 
 void HeadlessPlatform::setScreenSize(int width, int height) { picture_.resize(width, height); }

@@ -78,6 +78,7 @@ class HeadlessPlatform : public Platform,
 
   bool keyHeld(Key key) override;
   void pointerPosition(int& x, int& y) override;
+  void warpPointer(int x, int y) override;
 
   void setScreenSize(int width, int height) override;
   void showWindow() override { shown_ = true; }

@@ -153,6 +153,17 @@ class SdlPlatform final : public Platform,
     window_.toPicture(globalX - windowX, globalY - windowY, x, y);
   }
 
+  // The move is queued at once rather than left to the display server's motion event, which
+  // may come a pass later; when that one arrives it repeats the same position.
+  void warpPointer(int x, int y) override {
+    int windowX, windowY;
+    window_.toWindow(x, y, windowX, windowY);
+    SDL_WarpMouseInWindow(window_.handle(), windowX, windowY);
+    tracker_.pointerX = x;
+    tracker_.pointerY = y;
+    queue_.push_back({.id = kMsgMouseMove, .x = x, .y = y});
+  }
+
   // ---- The window ----
   void setScreenSize(int width, int height) override { window_.setSize(width, height); }
   void showWindow() override { window_.show(); }

@@ -205,4 +205,8 @@ void Window::toPicture(int windowX, int windowY, int& x, int& y) const {
   y = static_cast<int>(std::floor(ly));
 }
 
+void Window::toWindow(int x, int y, int& windowX, int& windowY) const {
+  SDL_RenderLogicalToWindow(renderer_, static_cast<float>(x), static_cast<float>(y), &windowX, &windowY);
+}
+
 }  // namespace tesmark::platform::sdl

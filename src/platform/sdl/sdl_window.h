@@ -48,6 +48,8 @@ class Window {
 
   // Maps a position in window coordinates to picture coordinates.
   void toPicture(int windowX, int windowY, int& x, int& y) const;
+  // The inverse: a picture position to window coordinates (the pointer warp).
+  void toWindow(int x, int y, int& windowX, int& windowY) const;
   PixelView picture() const { return picture_.view(); }
 
  private:
