@@ -1,0 +1,49 @@
+#include "platform/ffmpeg_module.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/data_files.h"
+
+namespace tesmark::platform {
+namespace {
+
+const FfmpegModule* loadModule() {
+  namespace fs = std::filesystem;
+  const fs::path program = programFolder();
+  std::string reason = "the program's folder is unknown";
+  for (const fs::path& candidate : {program / "libtesmark_ffmpeg.so", program / "../lib/tesmark/libtesmark_ffmpeg.so"}) {
+    if (program.empty()) break;
+    void* handle = dlopen(candidate.lexically_normal().c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      reason = dlerror();
+      continue;
+    }
+    using Entry = const FfmpegModule* (*)();
+    const auto entry = reinterpret_cast<Entry>(dlsym(handle, kFfmpegModuleEntry));
+    const FfmpegModule* module = entry ? entry() : nullptr;
+    if (module && module->version == FfmpegModule::kVersion) return module;  // stays loaded
+    reason = candidate.string() + " is not this program's FFmpeg module";
+    dlclose(handle);
+  }
+  std::fprintf(stderr, "tesmark: FFmpeg is not available (%s)\n", reason.c_str());
+  return nullptr;
+}
+
+}  // namespace
+
+const FfmpegModule* ffmpegModule() {
+  static const FfmpegModule* const module = loadModule();
+  return module;
+}
+
+std::optional<DecodedPicture> decodePictureWithFfmpeg(std::span<const uint8_t> bytes, int maxSide, size_t maxBytes) {
+  const FfmpegModule* module = ffmpegModule();
+  if (!module) return std::nullopt;
+  return module->decodePicture(bytes, maxSide, maxBytes);
+}
+
+}  // namespace tesmark::platform
