@@ -17,7 +17,7 @@ namespace {
 
 // Loads `script` into a fresh engine's buffer as the loader would.
 void loadText(Engine& e, const std::string& script) {
-  e.script.buffer = std::make_unique<uint8_t[]>(kScriptBufferSize + 1);
+  e.script.buffer = newScriptBuffer(kScriptBufferSize + 1);
   std::memcpy(e.script.buffer.get(), script.data(), script.size());
   e.script.length = static_cast<int>(script.size());
   e.script.fileEnd.fill(kMissingFileEnd);
