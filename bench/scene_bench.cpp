@@ -100,6 +100,7 @@ class BenchPlatform final : public platform::Platform,
   bool startProcess(const std::string&, bool) override {
     throw platform::NotImplemented("BenchPlatform::startProcess");
   }
+  bool desktopHandlerRunning() override { return false; }
   bool childRunning() override { return false; }
   void* loadModule(const std::string&) override { throw platform::NotImplemented("BenchPlatform::loadModule"); }
   void* moduleSymbol(void*, const char*) override {
@@ -109,6 +110,7 @@ class BenchPlatform final : public platform::Platform,
   std::string registryFile() override { throw platform::NotImplemented("BenchPlatform::registryFile"); }
   uint32_t now = 0;
   platform::Audio& audio() override { return mixer; }
+  platform::Video& video() override { throw platform::NotImplemented("BenchPlatform::video"); }
   int presents = 0;
   std::vector<uint8_t> shownPicture;
   platform::VirtualMixer mixer{[this] { return uint64_t{now}; }, nullptr};

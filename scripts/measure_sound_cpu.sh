@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Measures the processor share of the real window (tesmark under Xvfb) in three states, each for
-# 10 s after 2 s to settle: idle in a `wait`, a looping wave on one channel, and the demo's MIDI
-# piece (FluidSynth). A measured run, not a test: the figures vary with the machine.
+# Measures the processor share of the real window (tesmark under Xvfb) in four states, each for
+# 10 s after 2 s to settle: idle in a `wait`, a looping wave on one channel, the demo's MIDI
+# piece (FluidSynth), and a 640 x 480 MPEG-1 video with sound (made by make_bench_video, built
+# with the benchmarks). A measured run, not a test: the figures vary with the machine.
 # Usage: scripts/measure_sound_cpu.sh [BUILD_DIR]   (SDL_AUDIODRIVER defaults to dummy)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,20 +19,22 @@ with wave.open(sys.argv[1], "wb") as w:
                            (int(8000 * math.sin(i * 2 * math.pi * 440 / 44100)) for i in range(44100))))
 PY
 cp examples/demo/hill.mid "$scratch/"
+"$build/make_bench_video" "$scratch/movie.mpg" 14
 
 game() {  # game NAME BODY
   mkdir -p "$scratch/$1"
-  cp "$scratch/tone.wav" "$scratch/hill.mid" "$scratch/$1/"
+  cp "$scratch/tone.wav" "$scratch/hill.mid" "$scratch/movie.mpg" "$scratch/$1/"
   printf '*define\ncaption "%s"\ngame\n*start\n%s\nwait 20000\nend\n' "$1" "$2" > "$scratch/$1/0.txt"
 }
 game idle ""
 game wave 'dwaveloop 1,"tone.wav"'
 game midi 'play "hill.mid"'
+game video 'mpegplay "movie.mpg",0'
 
 cat > "$scratch/measure.sh" <<'SH'
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
-for name in idle wave midi; do
+for name in idle wave midi video; do
   "$build/tesmark" "$scratch/$name" 2>/dev/null &
   pid=$!
   sleep 2

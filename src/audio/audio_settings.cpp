@@ -50,7 +50,7 @@ void resetAudioCycle(Engine& e) { e.audio->soundPressPlugins.clear(); }
 
 const Subsystem& audioSubsystem() {
   static const Subsystem s{"audio",
-                           {kCommands, musicCommands(), channelCommands(), volumeCommands()},
+                           {kCommands, musicCommands(), channelCommands(), volumeCommands(), videoCommands()},
                            resetAudioCycle,
                            nullptr,
                            restoreCdVolumeAtExit};

@@ -5,11 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/video.h"
 #include "resources/resolve.h"
 
 namespace tesmark {
@@ -68,11 +70,18 @@ struct CompressedMusic {
   uint32_t fadeOutMs = 0;
 };
 
+// A video while it plays (audio/video.cpp).
+struct VideoState {
+  std::unique_ptr<platform::VideoPlayback> playback;
+  std::optional<ResourceFile> file;  // deleted when the video ends, when extracted
+};
+
 struct AudioState {
   MusicPlayerState player;
   CdState cd;
   ChannelStore channels;
   CompressedMusic music;
+  VideoState video;
   bool waveOutputOn = true;  // the menu's wave output switch
 };
 

@@ -81,7 +81,7 @@ void stopAllSound(Engine& e, bool loops) {
     }
   }
   stopCompressedMusic(e);
-  audio(e).stop(platform::Stream::Video);
+  stopVideo(e);
 }
 
 void stopSoundAtExit(Engine& e) {

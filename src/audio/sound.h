@@ -94,5 +94,9 @@ void volumeCommand(Engine& e, platform::VolumeClass cls);
 std::span<const CommandEntry> musicCommands();
 std::span<const CommandEntry> channelCommands();
 std::span<const CommandEntry> volumeCommands();
+std::span<const CommandEntry> videoCommands();
+
+// Closes a video that plays (its wait then ends) and deletes its extracted file.
+void stopVideo(Engine& e);
 
 }  // namespace tesmark

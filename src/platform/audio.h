@@ -80,6 +80,18 @@ class Audio {
   // Voice: channel 0. SoundEffect: channels 1..49. Music: compressed music (and a video's
   // sound). Cd: the CD-track stream. MIDI and the wave player have no volume of their own.
   virtual void setVolume(VolumeClass cls, int attenuation) = 0;
+
+  // ---- A video's sound (Stream::Video), fed by the video player (platform/video.h) ----
+  // Starts the stream (logged, with the name the script gave), silent until fed.
+  virtual void beginVideoSound(std::string_view nameUtf8) = 0;
+  // Queues decoded sound behind what was fed before: `frames` frames of 16-bit stereo at
+  // kVideoSoundRate, played at the music volume.
+  virtual void feedVideoSound(const int16_t* samples, size_t frames) = 0;
+  // The video played to its end: the stream stops, logged as its end. stop(Stream::Video) is
+  // the stop by command.
+  virtual void endVideoSound() = 0;
+
+  static constexpr int kVideoSoundRate = 44100;
 };
 
 // Mixer gain 0..1 for an attenuation in quarter decibels; 100 and above is silence, 0 and

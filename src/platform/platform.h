@@ -9,7 +9,8 @@
 //   system()   platform/system.h   desktop, started programs, plug-in modules, settings store
 //   glyphs()   platform/glyphs.h   Shift-JIS glyph rendering and the installed faces
 //   audio()    platform/audio.h    the four sound streams, 50 channels, volumes, fades
-// and, below, the video calls. Two backends implement it: `sdl` (a real window) and
+//   video()    platform/video.h    video files decoded and scaled for the window
+// Two backends implement it: `sdl` (a real window) and
 // `headless` (a virtual clock driven by an events file). Engine code never includes an
 // operating-system or SDL header; it talks to these interfaces only.
 //
@@ -27,6 +28,7 @@
 #include "platform/glyphs.h"
 #include "platform/input.h"
 #include "platform/system.h"
+#include "platform/video.h"
 #include "platform/window.h"
 
 namespace tesmark::platform {
@@ -52,9 +54,8 @@ class Platform {
 
   // The sound device: MIDI, the wave player, compressed music, CD tracks, 50 channels.
   virtual Audio& audio() = 0;
-  // Plays a video over the window until it ends (or a click when `clickStops`).
-  virtual bool playVideo(const std::string& path, bool clickStops) { (void)path; (void)clickStops; return false; }
-
+  // Video files; their sound goes to audio().
+  virtual Video& video() = 0;
 };
 
 // Conversions at the edge of the engine, where Shift-JIS text meets the outside world.

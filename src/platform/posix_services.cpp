@@ -152,6 +152,11 @@ bool openWithDesktopHandler(const std::string& target) {
   return spawn("xdg-open", {"xdg-open", target}, /*searchPath=*/true, desktopHelpers);
 }
 
+bool desktopHandlerStillRunning() {
+  reap(desktopHelpers);
+  return !desktopHelpers.empty();
+}
+
 bool startCommandLine(const std::string& commandLine) {
   // The program may signal at once: the handlers and TESMARK_PID must be in place before it runs.
   installExecSignals();

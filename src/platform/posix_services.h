@@ -32,6 +32,8 @@ inline int takeStopSignal() {
 
 // Opens a file, folder or address with the desktop's default handler (xdg-open). No wait.
 bool openWithDesktopHandler(const std::string& target);
+// Whether an xdg-open that openWithDesktopHandler started still runs.
+bool desktopHandlerStillRunning();
 // Starts a command line through /bin/sh without waiting.
 bool startCommandLine(const std::string& commandLine);
 // Whether a program started by startCommandLine is still running (reaps finished ones).

@@ -14,6 +14,11 @@ class System {
   // waiting; false when no handler could be started. Headless: records the request, opens
   // nothing and returns false.
   virtual bool openWithDesktop(const std::string& target) = 0;
+  // Whether a handler started by openWithDesktop still runs. The desktop's opener often stays
+  // until the program it started (a browser it had to start) is closed, and often hands the
+  // target to a program already running and ends at once: as long as it stays is as long as
+  // the desktop lets a caller know the target is open. Headless: false.
+  virtual bool desktopHandlerRunning() = 0;
   // Starts a command line without waiting (maximised when asked and the desktop can); false
   // when it could not start. Headless: starts it too, so `winexec` games can be tested.
   virtual bool startProcess(const std::string& commandLine, bool maximised) = 0;

@@ -19,6 +19,7 @@
 
 #include "audio/wave_reader.h"
 #include "platform/sdl/sdl_platform.h"
+#include "support/video_files.h"
 
 namespace tesmark::platform {
 namespace {
@@ -197,6 +198,43 @@ TEST_F(SdlAudioTest, MidiIsMixedIntoTheDeviceOutput) {
   const double rms = std::sqrt(energy / (bytes.size() / 2));
   EXPECT_GT(peak, 500);
   EXPECT_GT(rms, 50.0);
+}
+
+// A video's sound goes through the mixer at the music volume, and its start and end are logged.
+TEST_F(SdlAudioTest, VideoSoundIsMixedAtTheMusicVolume) {
+  std::string error;
+  const std::string video = (dir_ / "movie.avi").string();
+  ASSERT_TRUE(testing::writeTestVideo(video, testing::smallAvi(), error)) << error;
+  for (int attenuation : {0, 100}) {
+    SCOPED_TRACE(attenuation);
+    const std::string output = (dir_ / "mixed.raw").string();
+    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+    start("disk");
+    audio().setVolume(VolumeClass::Music, attenuation);
+    std::unique_ptr<VideoPlayback> playback = platform_->video().open(video, "movie.avi", 160, 120, error);
+    ASSERT_TRUE(playback) << error;
+    EXPECT_TRUE(audio().playing(Stream::Video));
+    const uint32_t begin = platform_->clock().ticks();
+    EXPECT_TRUE(within(3000, [&] {
+      playback->advance(platform_->clock().ticks() - begin);
+      return playback->ended();
+    }));
+    EXPECT_FALSE(audio().playing(Stream::Video));
+    playback.reset();
+    platform_.reset();
+    unsetenv("SDL_DISKAUDIOFILE");
+    std::ifstream in(output, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    const auto* samples = reinterpret_cast<const int16_t*>(bytes.data());
+    int peak = 0;
+    for (size_t i = 0; i < bytes.size() / 2; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    if (attenuation == 0) {
+      EXPECT_GT(peak, 5000);  // the mono tone of 8000, spread over two channels at -3 dB
+    } else {
+      EXPECT_EQ(peak, 0);
+    }
+    EXPECT_NE(log().find("\"stream\": \"video\", \"why\": \"end\""), std::string::npos) << log();
+  }
 }
 
 TEST(SdlAudioVolume, AttenuationIsQuarterDecibels) {

@@ -95,12 +95,14 @@ class TestPlatform : public platform::Platform,
 
   bool openWithDesktop(const std::string& target) override { opened.push_back(target); return true; }
   bool startProcess(const std::string& commandLine, bool) override { started.push_back(commandLine); return true; }
+  bool desktopHandlerRunning() override { return false; }
   bool childRunning() override { return false; }
   void* loadModule(const std::string&) override { throw platform::NotImplemented("TestPlatform::loadModule"); }
   void* moduleSymbol(void*, const char*) override { throw platform::NotImplemented("TestPlatform::moduleSymbol"); }
   void unloadModule(void*) override { throw platform::NotImplemented("TestPlatform::unloadModule"); }
   std::string registryFile() override { return platform::userRegistryFile(); }
   platform::Audio& audio() override { return mixer; }
+  platform::Video& video() override { throw platform::NotImplemented("TestPlatform::video"); }
 
   static constexpr uint32_t kLimitMs = 600000;
   uint32_t now = 0;

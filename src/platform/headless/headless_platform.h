@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/audio_log.h"
+#include "platform/ffmpeg_video.h"
 #include "platform/headless/events_file.h"
 #include "platform/headless/virtual_mixer.h"
 #include "platform/platform.h"
@@ -108,6 +109,7 @@ class HeadlessPlatform : public Platform,
 
   // No desktop: the request is recorded (desktopRequests) and nothing is opened.
   bool openWithDesktop(const std::string& target) override;
+  bool desktopHandlerRunning() override { return false; }
   bool startProcess(const std::string& commandLine, bool maximised) override;
   bool childRunning() override;
   void* loadModule(const std::string& path) override;
@@ -116,6 +118,8 @@ class HeadlessPlatform : public Platform,
   std::string registryFile() override;
 
   Audio& audio() override { return mixer_; }
+  // Decoded with FFmpeg as in a window; a video lasts its length on the virtual clock.
+  Video& video() override { return videoPlayer_; }
 
   const CursorImage& cursor() const { return cursor_; }
   const std::string& caption() const { return caption_; }
@@ -164,6 +168,7 @@ class HeadlessPlatform : public Platform,
   std::vector<std::string> desktopRequests_;
   AudioLog audioLog_;
   VirtualMixer mixer_;
+  FfmpegVideo videoPlayer_{mixer_};
   std::vector<MenuItem> menuBar_;
 };
 

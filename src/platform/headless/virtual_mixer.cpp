@@ -92,7 +92,7 @@ bool VirtualMixer::playWave(const WaveSound& sound, std::string_view nameUtf8, b
 bool VirtualMixer::restart(Stream stream) {
   catchUp();
   Voice* v = voice(stream, -1);
-  if (!v || !v->loaded) return false;
+  if (!v || !v->loaded || stream == Stream::Video) return false;
   begin(*v, false);
   return true;
 }
@@ -158,6 +158,22 @@ bool VirtualMixer::channelPlaying(int channel) {
 void VirtualMixer::setVolume(VolumeClass cls, int attenuation) {
   catchUp();
   if (log_) log_->volume(static_cast<uint32_t>(now_()), cls, attenuation);
+}
+
+void VirtualMixer::beginVideoSound(std::string_view nameUtf8) {
+  catchUp();
+  Voice& v = *voice(Stream::Video, -1);
+  halt(v, Stream::Video, -1, false, now_());
+  v = Voice{.loaded = true, .logEnd = true, .name = std::string(nameUtf8)};
+  begin(v, true);
+  if (log_) log_->start(static_cast<uint32_t>(now_()), Stream::Video, -1, nameUtf8, false);
+}
+
+void VirtualMixer::endVideoSound() {
+  catchUp();
+  Voice& v = *voice(Stream::Video, -1);
+  halt(v, Stream::Video, -1, true, now_());
+  v.loaded = false;
 }
 
 }  // namespace tesmark::platform

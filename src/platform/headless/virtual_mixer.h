@@ -34,6 +34,10 @@ class VirtualMixer final : public Audio {
   void releaseChannel(int channel) override;
   bool channelPlaying(int channel) override;
   void setVolume(VolumeClass cls, int attenuation) override;
+  // A video's sound lasts as long as the video player says; what it is fed is dropped.
+  void beginVideoSound(std::string_view nameUtf8) override;
+  void feedVideoSound(const int16_t*, size_t) override {}
+  void endVideoSound() override;
 
   // The earliest moment at which a sound ends or a fade finishes; kNever when none will.
   uint64_t nextChange() const;

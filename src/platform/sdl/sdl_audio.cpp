@@ -13,7 +13,7 @@ namespace {
 // Set by the mixer's thread when a mixer channel or the music stream ends, taken by poll on the
 // engine's thread. The mixer's end callbacks carry no user data and the mixer is one per
 // process, so the flags are too.
-std::array<std::atomic<bool>, Audio::kChannels + 2> channelEnded;
+std::array<std::atomic<bool>, Audio::kChannels + 3> channelEnded;
 std::atomic<bool> musicEnded{false};
 
 void wakeEngine() {
@@ -73,6 +73,7 @@ bool Audio::ready() {
 
 Audio::~Audio() {
   if (device_ != Device::Open) return;
+  haltVideoSound(false);
   Mix_SetPostMix(nullptr, nullptr);
   Mix_ChannelFinished(nullptr);
   Mix_HookMusicFinished(nullptr);
@@ -82,6 +83,7 @@ Audio::~Audio() {
     if (s.chunk) Mix_FreeChunk(s.chunk);
     s.chunk = nullptr;
   }
+  if (videoChunk_) Mix_FreeChunk(videoChunk_);
   if (music_) Mix_FreeMusic(music_);
   if (player_) delete_fluid_player(player_);
   if (synth_) delete_fluid_synth(synth_);
@@ -106,7 +108,7 @@ void Audio::poll() {
   if (silent_) return silent_->reach(now());
   if (device_ != Device::Open) return;
   for (int c = 0; c < kMixChannels; ++c) {
-    if (!channelEnded[c].exchange(false)) continue;
+    if (!channelEnded[c].exchange(false) || c == kVideoChannel) continue;
     if (c < kChannels) {
       logEnd(slots_[c], Stream::Channel, c);
     } else {
@@ -128,7 +130,7 @@ Audio::Slot* Audio::slot(Stream stream, int channel) {
     case Stream::Cd: return &slots_[kCdChannel];
     case Stream::Music: return &musicSlot_;
     case Stream::Midi: return &midiSlot_;
-    case Stream::Video: return nullptr;
+    case Stream::Video: return &slots_[kVideoChannel];
   }
   return nullptr;
 }
@@ -232,6 +234,9 @@ void Audio::stop(Stream stream) {
     }
     case Stream::Music:
       haltMusic();
+      break;
+    case Stream::Video:
+      haltVideoSound(false);
       break;
     case Stream::Midi:
       poll();
@@ -342,6 +347,7 @@ void Audio::setVolume(VolumeClass cls, int attenuation) {
     case VolumeClass::Music:
       musicVolume_ = volume;
       if (device_ == Device::Open) Mix_VolumeMusic(volume);
+      apply(kVideoChannel, kVideoChannel + 1);
       break;
   }
   log_.volume(now(), cls, attenuation);
@@ -429,6 +435,72 @@ void SDLCALL Audio::mixMidi(void* self, Uint8* stream, int len) {
     audio->midiDone_ = true;
     wakeEngine();
   }
+}
+
+// ---- A video's sound ----
+
+void Audio::beginVideoSound(std::string_view nameUtf8) {
+  if (!ready()) return;
+  if (silent_) return silent_->beginVideoSound(nameUtf8);
+  haltVideoSound(false);
+  if (!videoChunk_) {
+    videoSilence_.assign(4096, 0);
+    videoChunk_ = Mix_QuickLoad_RAW(videoSilence_.data(), static_cast<Uint32>(videoSilence_.size()));
+  }
+  Slot& s = slots_[kVideoChannel];
+  s.name = std::string(nameUtf8);
+  s.logEnd = true;
+  // Logged even when the mixer refuses the channel: the video plays all the same.
+  log_.start(now(), Stream::Video, -1, nameUtf8, false);
+  s.active = true;
+  // The device may have been given another rate or layout than asked for; the video's sound
+  // is made for the one asked for, so it stays silent then.
+  int rate = 0, channels = 0;
+  Uint16 format = 0;
+  if (!videoChunk_ || !Mix_QuerySpec(&rate, &format, &channels) || rate != kVideoSoundRate ||
+      format != AUDIO_S16SYS || channels != 2) {
+    return;
+  }
+  Mix_RegisterEffect(kVideoChannel, mixVideoSound, nullptr, this);
+  Mix_Volume(kVideoChannel, volumes_[kVideoChannel]);
+  videoAudible_ = Mix_PlayChannel(kVideoChannel, videoChunk_, -1) >= 0;
+}
+
+void Audio::feedVideoSound(const int16_t* samples, size_t frames) {
+  if (!videoAudible_) return;
+  std::lock_guard lock(videoMutex_);
+  videoQueue_.insert(videoQueue_.end(), samples, samples + frames * 2);
+}
+
+void Audio::endVideoSound() {
+  if (silent_) return silent_->endVideoSound();
+  haltVideoSound(true);
+}
+
+void Audio::haltVideoSound(bool ended) {
+  if (device_ != Device::Open) return;
+  Slot& s = slots_[kVideoChannel];
+  Mix_HaltChannel(kVideoChannel);
+  Mix_UnregisterAllEffects(kVideoChannel);
+  videoAudible_ = false;
+  channelEnded[kVideoChannel] = false;
+  {
+    std::lock_guard lock(videoMutex_);
+    videoQueue_.clear();
+  }
+  if (s.active) log_.stop(now(), Stream::Video, -1, ended);
+  s.active = false;
+}
+
+void SDLCALL Audio::mixVideoSound(int, void* stream, int len, void* self) {
+  auto* audio = static_cast<Audio*>(self);
+  auto* out = static_cast<int16_t*>(stream);
+  const size_t wanted = static_cast<size_t>(len) / sizeof(int16_t);
+  std::lock_guard lock(audio->videoMutex_);
+  const size_t n = std::min(wanted, audio->videoQueue_.size());
+  std::copy_n(audio->videoQueue_.begin(), n, out);
+  audio->videoQueue_.erase(audio->videoQueue_.begin(), audio->videoQueue_.begin() + static_cast<ptrdiff_t>(n));
+  std::fill(out + n, out + wanted, int16_t{0});
 }
 
 }  // namespace tesmark::platform::sdl

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,11 @@ class Audio final : public platform::Audio {
   void releaseChannel(int channel) override;
   bool channelPlaying(int channel) override;
   void setVolume(VolumeClass cls, int attenuation) override;
+  // A video's sound plays on a mixer channel of its own: a looping silent chunk whose effect
+  // fills it from the queue the video player feeds.
+  void beginVideoSound(std::string_view nameUtf8) override;
+  void feedVideoSound(const int16_t* samples, size_t frames) override;
+  void endVideoSound() override;
 
   // Takes the ends the mixer signalled since the last call: logs them and runs `cdEnded`.
   void poll();
@@ -58,10 +64,12 @@ class Audio final : public platform::Audio {
   static int mixVolume(int attenuation);
 
  private:
-  // Mixer channels: the engine's 0..49, then the wave player and the CD-track stream.
+  // Mixer channels: the engine's 0..49, then the wave player, the CD-track stream and a video's
+  // sound.
   static constexpr int kWaveChannel = kChannels;
   static constexpr int kCdChannel = kChannels + 1;
-  static constexpr int kMixChannels = kChannels + 2;
+  static constexpr int kVideoChannel = kChannels + 2;
+  static constexpr int kMixChannels = kChannels + 3;
 
   struct Slot {
     Mix_Chunk* chunk = nullptr;
@@ -86,6 +94,8 @@ class Audio final : public platform::Audio {
   static void SDLCALL onChannelFinished(int channel);
   static void SDLCALL onMusicFinished();
   static void SDLCALL mixMidi(void* self, Uint8* stream, int len);
+  static void SDLCALL mixVideoSound(int channel, void* stream, int len, void* self);
+  void haltVideoSound(bool ended);
 
   enum class Device { Closed, Open, Failed };
   Device device_ = Device::Closed;
@@ -111,6 +121,12 @@ class Audio final : public platform::Audio {
   std::string midiPath_;
   std::vector<int16_t> midiBuffer_;
   std::atomic<bool> midiDone_{false};
+
+  std::vector<uint8_t> videoSilence_;  // the chunk the video channel loops
+  Mix_Chunk* videoChunk_ = nullptr;
+  std::mutex videoMutex_;              // guards videoQueue_ against the mixer
+  std::deque<int16_t> videoQueue_;
+  bool videoAudible_ = false;          // the channel plays what is fed
 };
 
 }  // namespace tesmark::platform::sdl

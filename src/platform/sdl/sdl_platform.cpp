@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/bmp_file.h"
+#include "platform/ffmpeg_video.h"
 #include "platform/posix_services.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_cursor.h"
@@ -202,6 +203,7 @@ class SdlPlatform final : public Platform,
 
   // ---- Sound ----
   Audio& audio() override { return audio_; }
+  Video& video() override { return videoPlayer_; }
 
   // ---- Files and processes ----
   bool openWithDesktop(const std::string& target) override {
@@ -210,6 +212,7 @@ class SdlPlatform final : public Platform,
   bool startProcess(const std::string& commandLine, bool) override {
     return startCommandLine(commandLine);
   }
+  bool desktopHandlerRunning() override { return desktopHandlerStillRunning(); }
   bool childRunning() override { return startedProgramRunning(); }
   void* loadModule(const std::string& path) override { return loadSharedModule(path); }
   void* moduleSymbol(void* module, const char* name) override {
@@ -283,6 +286,7 @@ class SdlPlatform final : public Platform,
   sdl::Window window_;
   sdl::Cursor cursor_;
   sdl::Audio audio_;
+  FfmpegVideo videoPlayer_{audio_};
   sdl::InputTracker tracker_;
   std::vector<Timer> timers_;
   uint32_t lastPoll_ = 0;
