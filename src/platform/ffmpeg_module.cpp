@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/data_files.h"
+#include "platform/ffmpeg_video.h"
 
 namespace tesmark::platform {
 namespace {
@@ -44,6 +45,16 @@ std::optional<DecodedPicture> decodePictureWithFfmpeg(std::span<const uint8_t> b
   const FfmpegModule* module = ffmpegModule();
   if (!module) return std::nullopt;
   return module->decodePicture(bytes, maxSide, maxBytes);
+}
+
+std::unique_ptr<VideoPlayback> FfmpegVideo::open(const std::string& path, std::string_view nameUtf8, int width,
+                                                 int height, std::string& error) {
+  const FfmpegModule* module = ffmpegModule();
+  if (!module) {
+    error = "FFmpeg is not available";
+    return nullptr;
+  }
+  return module->openVideo(audio_, path, nameUtf8, width, height, error);
 }
 
 }  // namespace tesmark::platform
