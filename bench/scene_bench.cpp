@@ -87,8 +87,14 @@ class BenchPlatform final : public platform::Platform,
                               platform::MessageBoxIcon) override {
     return platform::Answer::Ok;
   }
-  std::optional<std::string> inputText(const std::string&, const std::string&) override {
+  std::optional<std::string> inputText(const platform::InputDialog&) override {
     throw platform::NotImplemented("BenchPlatform::inputText");
+  }
+  void volumeDialog(platform::VolumeLevels, const std::function<void(const platform::VolumeLevels&)>&) override {
+    throw platform::NotImplemented("BenchPlatform::volumeDialog");
+  }
+  std::optional<int> chooseFromList(const platform::ListDialog&) override {
+    throw platform::NotImplemented("BenchPlatform::chooseFromList");
   }
   void setMenuBar(const std::vector<platform::MenuItem>&) override {
     throw platform::NotImplemented("BenchPlatform::setMenuBar");

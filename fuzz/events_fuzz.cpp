@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Message m;
       while (platform.input().peekMessage(m, true)) {
       }
-      platform.dialogs().inputText("", "");
+      platform.dialogs().inputText(InputDialog{});
       platform.clock().waitMessage(std::nullopt);
     }
   } catch (const RunStopped&) {

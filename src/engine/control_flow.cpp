@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "engine/errors.h"
 #include "engine/readers.h"
+#include "shell/menu_bar.h"
 #include "text/message_window.h"
 
 namespace tesmark {
@@ -249,6 +250,7 @@ void defineresetCommand(Engine& e) { e.run.defineResetFlag = true; }
 void gameCommand(Engine& e) {
   e.run.gameFlag = true;
   applyDefaultFont(e);
+  installMenuBar(e);
 }
 
 const CommandEntry kCommands[] = {

@@ -39,6 +39,7 @@ struct RightClickSettings;
 struct SaveSettings;
 struct GlobalDataSwitches;
 struct MenuBarSettings;
+struct InputDialogState;
 
 inline constexpr int kStackSize = 1000;
 
@@ -139,6 +140,7 @@ struct Engine {
   std::unique_ptr<SaveSettings> saves;              // persist/persist_settings.h
   std::unique_ptr<GlobalDataSwitches> globalData;   // persist/persist_settings.h
   std::unique_ptr<MenuBarSettings> menuBar;         // shell/menu_settings.h
+  std::unique_ptr<InputDialogState> inputDialog;    // interaction/input_dialog.h
   uint32_t timerBase = 0;  // the clock at the last `resettimer` (0 before the first)
 
   std::array<char, 256> wordBuffer{};  // readWord's result

@@ -11,6 +11,7 @@
 #include "engine/errors.h"
 #include "engine/subsystem.h"
 #include "interaction/button_state.h"
+#include "interaction/input_dialog.h"
 #include "interaction/interaction_settings.h"
 #include "interaction/traps.h"
 #include "persist/persist_settings.h"
@@ -55,7 +56,8 @@ Engine::Engine(platform::Platform& p, EngineOptions o)
       rightClick(std::make_unique<RightClickSettings>()),
       saves(std::make_unique<SaveSettings>()),
       globalData(std::make_unique<GlobalDataSwitches>()),
-      menuBar(std::make_unique<MenuBarSettings>()) {
+      menuBar(std::make_unique<MenuBarSettings>()),
+      inputDialog(std::make_unique<InputDialogState>()) {
   registerAllCommands(commands);
   versionLines = {std::string("Tesmark Version ") + kVersion, "(C) Tesmark developers"};
   vars.resetLimits();

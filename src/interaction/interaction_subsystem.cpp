@@ -12,6 +12,7 @@ std::span<const CommandEntry> trapCommands();
 std::span<const CommandEntry> interactionSettingCommands();
 std::span<const CommandEntry> buttonCommands();
 std::span<const CommandEntry> selectionCommands();
+std::span<const CommandEntry> inputDialogCommands();
 void resetInteractionSettings(Engine& e);
 
 namespace {
@@ -33,8 +34,9 @@ void resetGame(Engine& e) {
 }  // namespace
 
 const Subsystem& interactionSubsystem() {
-  static const Subsystem s{"interaction", {waitCommands(), trapCommands(), interactionSettingCommands(), buttonCommands(),
-                            selectionCommands()},
+  static const Subsystem s{"interaction",
+                           {waitCommands(), trapCommands(), interactionSettingCommands(), buttonCommands(),
+                            selectionCommands(), inputDialogCommands()},
                            resetCycle, resetGame};
   return s;
 }

@@ -45,4 +45,17 @@ TimeOfDay localTimeOfDay() {
   return fromTm(tm);
 }
 
+bool setMenuCheck(std::vector<MenuItem>& items, int id, bool checked) {
+  bool found = false;
+  for (MenuItem& item : items) {
+    if (item.isPopup()) {
+      found = setMenuCheck(item.children, id, checked) || found;
+    } else if (item.id == id && !item.labelUtf8.empty()) {
+      item.checked = checked;
+      found = true;
+    }
+  }
+  return found;
+}
+
 }  // namespace tesmark::platform

@@ -149,6 +149,12 @@ int main(int argc, char** argv) {
       }
       platform = tesmark::platform::createSdlPlatform(headlessOptions.audioLogFile);
       outputs.showErrorBox = true;
+      const int depth = tesmark::platform::sdlDesktopColourDepth();
+      if (depth == 1 || depth == 4 || depth == 8) {
+        platform->dialogs().messageBox("起動エラー", "このプログラムの実行にはハイカラー以上の環境が必要です。",
+                                       tesmark::platform::MessageBoxKind::Ok, tesmark::platform::MessageBoxIcon::None);
+        return 0;
+      }
       engineOptions.window = true;
 #else
       std::cerr << "tesmark: this build has no window backend; run with --headless\n";
@@ -159,6 +165,14 @@ int main(int argc, char** argv) {
     std::cerr << "tesmark: " << error.what() << "\n";
     return 2;
   }
+  // One copy per game folder: a second would write the same saves and global data.
+  tesmark::platform::InstanceLock instanceLock;
+  if (!instanceLock.acquire(engineOptions.gameDir)) {
+    platform->dialogs().messageBox("起動エラー", "同時に二つ実行しないでください", tesmark::platform::MessageBoxKind::Ok,
+                                   tesmark::platform::MessageBoxIcon::Stop);
+    return 0;
+  }
+  outputs.instanceLock = &instanceLock;
   if (headless) engineOptions.untilStatements = untilStatements;
   tesmark::platform::installExecSignals();
   tesmark::platform::installStopSignals();

@@ -1,4 +1,5 @@
-// The define block's customisation of the menu bar, and the shell subsystem's descriptor.
+// The define block's customisation of the menu bar, the script's menu choices, and the shell
+// subsystem's descriptor.
 #include "shell/menu_settings.h"
 
 #include <utility>
@@ -7,6 +8,8 @@
 #include "engine/errors.h"
 #include "engine/readers.h"
 #include "engine/subsystem.h"
+#include "interaction/event_pump.h"
+#include "shell/menu_bar.h"
 
 namespace tesmark {
 namespace {
@@ -59,7 +62,36 @@ void killmenuCommand(Engine& e) {
   e.menuBar->edits.push_back(std::move(edit));
 }
 
+// The script chooses a menu command: messages are pumped around the post so that the command
+// has been carried out before the script goes on.
+void chooseMenuCommand(Engine& e, int id, uint32_t sleepMs) {
+  auto pump = [&] {
+    for (int i = 0; i < 50; ++i) {
+      pumpOneMessage(e);
+      e.platform.clock().sleep(sleepMs);
+    }
+  };
+  pump();
+  e.platform.input().postMessage(platform::Message{platform::kMsgCommand, id});
+  pump();
+}
+
+template <int Id>
+void menuCommand(Engine& e) {
+  chooseMenuCommand(e, Id, 1);
+}
+
+void menuWindowCommand(Engine& e) { chooseMenuCommand(e, kCommandWindow, 0); }
+
 const CommandEntry kCommands[] = {
+    {"menu_full", menuCommand<kCommandFullScreen>},
+    {"menu_window", menuWindowCommand},
+    {"menu_click_def", menuCommand<kCommandClickDefault>},
+    {"menu_click_page", menuCommand<kCommandOnePage>},
+    {"menu_automode", menuCommand<kCommandAutoMode>},
+    {"menu_dwavvol", menuCommand<kCommandVolume>},
+    {"menu_cd_on", menuCommand<kCommandCdOn>},
+    {"menu_cd_off", menuCommand<kCommandCdOff>},
     {"resetmenu", resetmenuCommand, true},
     {"insertmenu", insertmenuCommand, true},
     {"killmenu", killmenuCommand, true},

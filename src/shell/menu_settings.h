@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialogs.h"
+
 namespace tesmark {
 
 // One customisation step, kept in script order so that the menu bar can replay them.
@@ -19,6 +21,12 @@ struct MenuEdit {
 struct MenuBarSettings {
   bool customised = false;  // `resetmenu` gave an empty menu bar; cleared at each cycle
   std::vector<MenuEdit> edits;
+
+  // The menu bar as the window shows it (built when `game` ends the define block).
+  std::vector<platform::MenuItem> items;
+  // The font items: entry i has command identifier i (Shift-JIS face names).
+  std::vector<std::string> fonts;
+  int checkedFont = 40004;  // the checked font item's command
 };
 
 }  // namespace tesmark

@@ -11,6 +11,7 @@
 #include "persist/saves.h"
 #include "platform/file_write.h"
 #include "platform/json_text.h"
+#include "shell/window_proc.h"
 
 namespace tesmark {
 namespace {
@@ -73,6 +74,12 @@ int runGame(platform::Platform& platform, const EngineOptions& options, const Ru
   if (options.verbose) {
     e.textSink = [](std::string_view line) { std::cout << platform::sjisToUtf8(line) << std::endl; };
   }
+  // While a box or dialog is open, timer ticks and paints still reach the window procedure.
+  platform.dialogs().setModalHandler([&e](const platform::Message& m) { windowProc(e, m); });
+  struct ModalHandlerReset {
+    platform::Platform& p;
+    ~ModalHandlerReset() { p.dialogs().setModalHandler({}); }
+  } modalReset{platform};
   int status = 0;
   bool destroy = true;
   try {
@@ -81,6 +88,7 @@ int runGame(platform::Platform& platform, const EngineOptions& options, const Ru
     std::string title = platform::sjisToUtf8(error.title);
     std::string report = platform::sjisToUtf8(error.report);
     std::cerr << title << "\n" << report << std::endl;
+    if (outputs.instanceLock) outputs.instanceLock->release();
     if (outputs.showErrorBox) {
       try {
         platform.dialogs().messageBox(title, report, platform::MessageBoxKind::Ok, platform::MessageBoxIcon::None);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "platform/instance_lock.h"
 #include "platform/platform.h"
 
 namespace tesmark {
@@ -12,6 +13,8 @@ struct RunOutputs {
   std::string screenshotFile;  // --screenshot: the window picture at the end
   std::string dumpStateFile;   // --dump-state: variables, clock and position as JSON
   bool showErrorBox = false;   // in a window, a fatal error is also shown in a message box
+  // Released before the error box shows, so that the player can start the game again meanwhile.
+  platform::InstanceLock* instanceLock = nullptr;
 };
 
 // Runs the game until it ends and returns the exit status: 0 after `end` or closing the

@@ -43,30 +43,6 @@ void recordCharacter(Engine& e, const platform::Message& m) {
   }
 }
 
-void menuCommand(Engine& e, int id) {
-  switch (id) {
-    case kCommandExit:
-      e.platform.input().postMessage(platform::Message{platform::kMsgClose});
-      break;
-    case kCommandFullScreen:
-      e.platform.window().setFullScreen(true);
-      break;
-    case kCommandWindow:
-      e.platform.window().setFullScreen(false);
-      break;
-    case kCommandSkip:
-      if (skipAllowed(e)) e.input.skipMode = true;
-      break;
-    case kCommandToggleFullScreen:
-      if (e.caption.starts_with("ZEBU")) break;
-      e.platform.input().postMessage(platform::Message{platform::kMsgCommand,
-                                               e.platform.window().fullScreen() ? kCommandWindow : kCommandFullScreen});
-      break;
-    default:
-      break;
-  }
-}
-
 }  // namespace
 
 void closeRequested(Engine& e) {
@@ -106,7 +82,7 @@ void windowProc(Engine& e, const platform::Message& m) {
       break;
     // Key-downs are only recorded in lastMessage: the waits poll Ctrl, Alt, Esc and the arrows.
     case platform::kMsgCommand:
-      menuCommand(e, static_cast<int>(m.wParam & 0xFFFF));
+      runMenuCommand(e, static_cast<int>(m.wParam & 0xFFFF));
       break;
     case platform::kMsgClose:
       closeRequested(e);

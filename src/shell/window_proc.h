@@ -2,17 +2,12 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "shell/menu_bar.h"
 
 namespace tesmark {
 
 struct Engine;
 
-// Menu command identifiers (kMsgCommand's wParam).
-inline constexpr int kCommandExit = 40001;
-inline constexpr int kCommandFullScreen = 40002;
-inline constexpr int kCommandWindow = 40003;
-inline constexpr int kCommandSkip = 40006;
-inline constexpr int kCommandToggleFullScreen = 40029;  // also the Alt+Enter accelerator
 
 void windowProc(Engine& e, const platform::Message& m);
 // The window's close button or the exit item: asks "終了しますか？" and ends the game on yes.

@@ -53,6 +53,14 @@ TEST(DataFiles, InstalledProgramFindsItsDemoAndFonts) {
   EXPECT_TRUE(fs::is_regular_file(prefix / "share/tesmark/fonts.conf"));
   EXPECT_TRUE(fs::is_regular_file(prefix / "share/tesmark/demo/0.txt"));
   EXPECT_FALSE(fs::exists(prefix / "share/tesmark/demo/make_pictures.py"));
+  // The desktop finds the program's menu entry, icon and manual pages.
+  for (const char* file : {"share/applications/tesmark.desktop", "share/icons/hicolor/scalable/apps/tesmark.svg",
+                           "share/man/man6/tesmark.6", "share/man/man1/tmarc.1", "share/man/man1/tesmscript.1"}) {
+    EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+  }
+  std::ifstream desktop(prefix / "share/applications/tesmark.desktop");
+  const std::string entry((std::istreambuf_iterator<char>(desktop)), std::istreambuf_iterator<char>());
+  EXPECT_NE(entry.find("\nExec=tesmark %f\n"), std::string::npos) << entry;
 
   // The installed demo is the one that runs: mark it so that its dump tells.
   {

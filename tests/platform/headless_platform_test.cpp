@@ -368,6 +368,16 @@ TEST(HeadlessWindow, RemembersCaptionFullScreenAndShowing) {
   EXPECT_EQ(p.desktopRequests(), std::vector<std::string>{"http://example.org/"});
 }
 
+// A text dialog that Esc may close, with a default text and no check.
+InputDialog nameDialog() {
+  InputDialog d;
+  d.captionUtf8 = "Input";
+  d.promptUtf8 = "Name?";
+  d.defaultTextUtf8 = "Hero";
+  d.cancelAllowed = true;
+  return d;
+}
+
 TEST(HeadlessDialogs, BoxesTakeTheAnswersWhoseTimeHasCome) {
   HeadlessPlatform p =
       makePlatform("0 answer no\n0 answer Taro Yamada\n0 answer yes\n100 answer cancel\n");
@@ -378,13 +388,26 @@ TEST(HeadlessDialogs, BoxesTakeTheAnswersWhoseTimeHasCome) {
   EXPECT_EQ(p.messageBox("Quit", "Sure?", MessageBoxKind::YesNo, MessageBoxIcon::Question),
             Answer::No);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Note\nSaved.\nQuit\nSure?\n");
-  EXPECT_EQ(p.inputText("Name?", "Hero"), "Taro Yamada");
+  EXPECT_EQ(p.inputText(nameDialog()), "Taro Yamada");
   EXPECT_EQ(p.messageBox("t", "x", MessageBoxKind::OkCancel, MessageBoxIcon::None), Answer::Ok);
   // No answer has come yet: the defaults.
   EXPECT_EQ(p.messageBox("t", "x", MessageBoxKind::YesNo, MessageBoxIcon::None), Answer::Yes);
-  EXPECT_EQ(p.inputText("Name?", "Hero"), "Hero");
+  EXPECT_EQ(p.inputText(nameDialog()), "Hero");
   p.sleep(100);
-  EXPECT_EQ(p.inputText("Name?", "Hero"), std::nullopt);
+  EXPECT_EQ(p.inputText(nameDialog()), std::nullopt);
+}
+
+TEST(HeadlessDialogs, ARefusedAnswerKeepsTheDialogOpenUntilTheNextAnswerComes) {
+  HeadlessPlatform p = makePlatform("0 answer cancel\n0 answer ab\n300 click 5 5\n700 answer abc\n");
+  InputDialog d = nameDialog();
+  d.cancelAllowed = false;  // Esc does nothing
+  d.refusal = [](const std::string& text) { return text.size() < 3 ? std::string("too short") : std::string(); };
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(p.inputText(d), "abc");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Input\ntoo short\n");
+  EXPECT_EQ(p.ticks(), 700u);
+  Message m;
+  EXPECT_FALSE(p.peekMessage(m, true)) << "the click went to the dialog, not to the game";
 }
 
 TEST(HeadlessDialogs, MenuBarKeepsItsTreeAndCheckMarks) {
@@ -424,7 +447,7 @@ TEST(HeadlessDialogs, AnswerWordsMapToEachKindOfBox) {
     EXPECT_EQ(p.messageBox("t", "x", MessageBoxKind::YesNo, MessageBoxIcon::None), c.yesNo);
     EXPECT_EQ(p.messageBox("t", "x", MessageBoxKind::OkCancel, MessageBoxIcon::None), c.okCancel);
     ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(p.inputText("Name?", "Hero"), c.text);
+    EXPECT_EQ(p.inputText(nameDialog()), c.text);
   }
 }
 

@@ -195,6 +195,43 @@ TEST_F(SdlMessagesTest, EventsBecomeWindowMessages) {
   }
 }
 
+TEST_F(SdlMessagesTest, AGameControllerPlaysLikeKeysAndTheMouse) {
+  // The dummy window never has the focus, without which SDL holds controller events back.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 0, SDL_CONTROLLER_BUTTON_MAX, 0);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  takeAll();  // the controller arrives and is opened
+  SDL_Joystick* stick = SDL_JoystickOpen(index);
+  ASSERT_NE(stick, nullptr);
+  if (!SDL_IsGameController(index)) GTEST_SKIP() << "SDL gives the virtual joystick no controller mapping";
+  auto press = [&](SDL_GameControllerButton button, bool down) {
+    SDL_JoystickSetVirtualButton(stick, button, down ? 1 : 0);
+    SDL_JoystickUpdate();
+    SDL_GameControllerUpdate();
+  };
+  SDL_Event move{};
+  move.type = SDL_MOUSEMOTION;
+  move.motion.x = 40;
+  move.motion.y = 30;
+  SDL_PushEvent(&move);
+  press(SDL_CONTROLLER_BUTTON_A, true);
+  press(SDL_CONTROLLER_BUTTON_A, false);
+  press(SDL_CONTROLLER_BUTTON_B, true);
+  press(SDL_CONTROLLER_BUTTON_B, false);
+  press(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+  press(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+  press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
+  using ::testing::ElementsAre;
+  EXPECT_THAT(takeAll(), ElementsAre(At(kMsgMouseMove, 40, 30), Is(kMsgKeyDown, kVkReturn), Is(kMsgChar, 0x0D),
+                                     Is(kMsgKeyUp, kVkReturn), At(kMsgRButtonDown, 40, 30), At(kMsgRButtonUp, 40, 30),
+                                     Is(kMsgKeyDown, kVkDown), Is(kMsgKeyUp, kVkDown), Is(kMsgKeyDown, kVkControl)));
+  press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false);
+  takeAll();
+  SDL_JoystickClose(stick);
+  SDL_JoystickDetachVirtual(index);
+  SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
+}
+
 }  // namespace
 }  // namespace tesmark::platform
 

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,6 +50,22 @@ struct Picture {
   PixelView view() const { return {bits.data(), width, height, stride}; }
   const uint8_t* pixel(int x, int y) const { return view().row(y) + x * 3; }
 };
+
+// Menu items for the bar tests: a command, and a popup holding `children`.
+MenuItem commandItem(std::string label, int id, bool checked = false) {
+  MenuItem item;
+  item.labelUtf8 = std::move(label);
+  item.id = id;
+  item.checked = checked;
+  return item;
+}
+MenuItem popupItem(std::string label, std::vector<MenuItem> children) {
+  MenuItem item;
+  item.labelUtf8 = std::move(label);
+  item.children = std::move(children);
+  item.popup = true;
+  return item;
+}
 
 std::vector<uint8_t> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -434,12 +451,12 @@ TEST_F(SdlWindowTest, FullScreenScalesThePictureAndMapsThePointerBack) {
   EXPECT_THAT(out, ::testing::HasSubstr("Geometry: 640x480"));
 }
 
-TEST_F(SdlWindowTest, MessageBoxesAnswerWithTheirKeysAndHoldOffInput) {
-  // SDL draws its boxes with X core fonts (xfonts-base): the patterns of UTF-8 and other locales.
-  std::string fonts, latin1;
-  runProgram({"xlsfonts", "-fn", "-*-*-medium-r-normal--*-120-*-*-*-*-*-*"}, &fonts);
-  runProgram({"xlsfonts", "-fn", "-*-*-medium-r-normal--0-120-*-*-p-0-iso8859-1"}, &latin1);
-  if (fonts.empty() && latin1.empty()) GTEST_SKIP() << "no X core fonts for SDL's message boxes";
+// Runs `script` in a shell beside the test (at most 20 s); the X window id is in $w.
+pid_t startDriver(const std::string& id, const std::string& script) {
+  return startProgram({"timeout", "20", "sh", "-c", "w=" + id + "; " + script});
+}
+
+TEST_F(SdlWindowTest, MessageBoxesAnswerWithTheirKeysAndHoldOffInputWhileTimersGoOn) {
   const std::string id = showWindow(640, 480);
   ASSERT_NE(id, "");
   struct Case {
@@ -449,34 +466,167 @@ TEST_F(SdlWindowTest, MessageBoxesAnswerWithTheirKeysAndHoldOffInput) {
   };
   const Case cases[] = {
       {MessageBoxKind::YesNo, "Return", Answer::Yes},
+      {MessageBoxKind::YesNo, "Escape", Answer::No},
       {MessageBoxKind::OkCancel, "Escape", Answer::Cancel},
       {MessageBoxKind::OkCancel, "Return", Answer::Ok},
       {MessageBoxKind::Ok, "Escape", Answer::Ok},
   };
+  int ticks = 0;
+  platform_->dialogs().setModalHandler([&](const Message& m) { ticks += m.id == kMsgTimer; });
+  platform_->input().setTimer(1, 50);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    const std::string title = "tesmark-box-" + std::to_string(getpid());
-    // Waits for the box (xdotool cannot search the box's UTF-8 name), clicks the game window
-    // while the box is up, then answers the box.
-    const std::string script = "until box=$(xwininfo -root -tree | grep '\"" + title +
-                               "\"' | awk '{print $1}'); "
-                               "[ -n \"$box\" ]; do sleep 0.05; done; "
-                               "xdotool mousemove --window " +
-                               id +
-                               " 30 30 click 1 && "
-                               "xdotool windowfocus --sync $box key " +
-                               c.key;
-    const pid_t driver = startProgram({"timeout", "20", "sh", "-c", script});
+    ticks = 0;
+    // The box is drawn in the game window: a click meant for the game, then the answer.
+    const pid_t driver = startDriver(id, std::string("sleep 0.4; xdotool mousemove --window $w 30 300 click 1; "
+                                                     "xdotool windowfocus --sync $w key ") + c.key);
     ASSERT_GT(driver, 0);
-    EXPECT_EQ(platform_->dialogs().messageBox(title, "終了しますか？", c.kind, MessageBoxIcon::Question),
+    EXPECT_EQ(platform_->dialogs().messageBox("終了確認", "終了しますか？", c.kind, MessageBoxIcon::Question),
               c.answer);
     EXPECT_EQ(waitProgram(driver), 0);
+    EXPECT_GE(ticks, 3) << "the 50 ms timer reached the window procedure while the box was open";
     platform_->clock().waitMessage(platform_->clock().ticks() + 100);
     for (Message m; platform_->input().peekMessage(m, true);) {
       EXPECT_NE(m.id, kMsgLButtonDown);
       EXPECT_NE(m.id, kMsgLButtonUp);
+      EXPECT_NE(m.id, kMsgChar);
     }
   }
+  platform_->dialogs().setModalHandler({});
+}
+
+TEST_F(SdlWindowTest, InputDialogRefusesThenTakesTheTypedAnswer) {
+  const std::string id = showWindow(640, 480);
+  ASSERT_NE(id, "");
+  InputDialog d;
+  d.captionUtf8 = "文字列入力";
+  d.promptUtf8 = "名前は？";
+  d.refusal = [](const std::string& text) { return text.size() < 3 ? std::string("文字列が短すぎます。") : std::string(); };
+  // "ab" and Enter is refused; Enter closes the refusal box; "c" and Enter passes.
+  const pid_t driver = startDriver(id, "sleep 0.4; xdotool windowfocus --sync $w; xdotool type --delay 60 ab; "
+                                       "xdotool key Return; sleep 0.3; xdotool key Return; sleep 0.3; "
+                                       "xdotool type --delay 60 c; xdotool key Return");
+  ASSERT_GT(driver, 0);
+  EXPECT_EQ(platform_->dialogs().inputText(d), "abc");
+  EXPECT_EQ(waitProgram(driver), 0);
+}
+
+TEST_F(SdlWindowTest, ListAndVolumeDialogsCloseWithTheirKeys) {
+  const std::string id = showWindow(640, 480);
+  ASSERT_NE(id, "");
+  const std::string keys = "sleep 0.4; xdotool windowfocus --sync $w key ";
+  ListDialog list{"ＣＤドライブ選択", "OK", {"デフォルト", "盤1", "盤2"}, 2};
+  pid_t driver = startDriver(id, keys + "Return");
+  EXPECT_EQ(platform_->dialogs().chooseFromList(list), 2);
+  EXPECT_EQ(waitProgram(driver), 0);
+  driver = startDriver(id, keys + "Escape");
+  EXPECT_EQ(platform_->dialogs().chooseFromList(list), std::nullopt);
+  EXPECT_EQ(waitProgram(driver), 0);
+
+  std::vector<VolumeLevels> seen;
+  driver = startDriver(id, keys + "Escape");
+  platform_->dialogs().volumeDialog({10, 20, 30}, [&](const VolumeLevels& v) { seen.push_back(v); });
+  EXPECT_EQ(waitProgram(driver), 0);
+  EXPECT_EQ(seen, (std::vector<VolumeLevels>{{10, 20, 30}})) << "closing applies the levels once more";
+}
+
+// The rows of a top-down RGB grab that are not all one colour.
+bool hasInk(const std::vector<uint8_t>& rgb, int width, int top, int bottom) {
+  for (int y = top; y < bottom; ++y) {
+    const uint8_t* row = &rgb[static_cast<size_t>(y) * width * 3];
+    for (int x = 1; x < width; ++x) {
+      if (std::memcmp(row, row + x * 3, 3) != 0) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(SdlWindowTest, MenuBarSitsAboveThePictureAndPostsItsCommands) {
+  const std::string id = showWindow(640, 480);
+  ASSERT_NE(id, "");
+  platform_->dialogs().setMenuBar({popupItem("画面", {commandItem("フルスクリーン", 40002), commandItem("ウィンドウ", 40003, true)}),
+                                   commandItem("終了", 40001)});
+  const Picture picture(640, 480, 3);
+  platform_->window().present(picture.view(), {0, 0, 640, 480});
+  platform_->clock().waitMessage(platform_->clock().ticks() + 200);
+  drain();
+
+  const std::vector<uint8_t> shown = grabWindow(id);
+  ASSERT_EQ(shown.size(), 640u * 500 * 3) << "the window grew by the bar's 20 pixels";
+  EXPECT_TRUE(hasInk(shown, 640, 0, 20)) << "the menu bar's Japanese items are drawn";
+  const uint8_t* want = picture.pixel(100, 60);
+  const uint8_t* got = &shown[(80u * 640 + 100) * 3];
+  EXPECT_EQ(got[0], want[2]);
+  EXPECT_EQ(got[1], want[1]);
+  EXPECT_EQ(got[2], want[0]);
+
+  // A click below the bar reaches the game in picture coordinates; the bar's popup posts the
+  // command of its item.
+  const std::vector<Message> clicks = drive({"mousemove", "--window", id, "100", "70", "click", "1"}, {kMsgLButtonDown}, 1);
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(clicks[0].x, 100);
+  EXPECT_EQ(clicks[0].y, 50);
+  platform_->clock().waitMessage(platform_->clock().ticks() + 100);
+  drain();
+  // The pointer warp goes below the bar too: the window's client area starts at (20, 50).
+  platform_->input().warpPointer(100, 50);
+  std::string where;
+  ASSERT_EQ(runProgram({"xdotool", "getmouselocation"}, &where), 0);
+  EXPECT_THAT(where, ::testing::HasSubstr("x:120 y:120"));
+  drain();
+  const std::vector<Message> chosen =
+      drive({"mousemove", "--window", id, "20", "10", "click", "1", "sleep", "0.3", "mousemove", "--window", id, "40",
+             "27", "sleep", "0.3", "click", "1"},
+            {kMsgCommand, kMsgLButtonDown, kMsgLButtonUp}, 1);
+  ASSERT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(chosen[0].id, kMsgCommand);
+  EXPECT_EQ(chosen[0].wParam, 40002);
+}
+
+TEST_F(SdlWindowTest, AResizedWindowScalesThePictureAndMapsClicks) {
+  const std::string id = showWindow(640, 480);
+  ASSERT_NE(id, "");
+  struct Case {
+    int width, height, clickX, clickY, x, y;
+  } cases[] = {
+      {1280, 960, 640, 480, 320, 240},  // twice the size
+      {1280, 480, 420, 50, 100, 50},    // the same height: bars left and right of 320 pixels
+      {320, 480, 50, 170, 100, 100},    // half the width: bars above and below of 120 pixels
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    runProgram({"xdotool", "windowsize", "--sync", id, std::to_string(c.width), std::to_string(c.height)});
+    platform_->clock().waitMessage(platform_->clock().ticks() + 200);
+    drain();
+    const std::vector<Message> got = drive({"mousemove", "--window", id, std::to_string(c.clickX),
+                                            std::to_string(c.clickY), "click", "1"},
+                                           {kMsgLButtonDown}, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].x, c.x);
+    EXPECT_EQ(got[0].y, c.y);
+  }
+}
+
+// A measurement, not a check: run with --gtest_also_run_disabled_tests. What the menu bar adds
+// to presenting whole frames (an effect's frame), in processor time per frame.
+TEST_F(SdlWindowTest, DISABLED_PresentCostWithTheMenuBar) {
+  ASSERT_NE(showWindow(640, 480), "");
+  const Picture a(640, 480, 1), b(640, 480, 2);
+  auto perFrame = [&] {
+    constexpr int kFrames = 300;
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    for (int i = 0; i < kFrames; ++i) platform_->window().present((i & 1 ? a : b).view(), {0, 0, 640, 480});
+    getrusage(RUSAGE_SELF, &after);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return (ms(after.ru_utime) + ms(after.ru_stime) - ms(before.ru_utime) - ms(before.ru_stime)) / kFrames;
+  };
+  const double without = perFrame();
+  platform_->dialogs().setMenuBar({popupItem("画面", {commandItem("フルスクリーン", 40002)}),
+                                   commandItem("選択肢まで進む", 40006), commandItem("バージョン情報", 40005),
+                                   commandItem("終了", 40001)});
+  const double with = perFrame();
+  std::printf("present 640x480: %.3f ms of processor a frame without the bar, %.3f ms with it\n", without, with);
 }
 
 // A measurement, not a check: run with --gtest_also_run_disabled_tests. The window waits 10 s

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include "engine/version.h"
+#include "platform/instance_lock.h"
 #include "support/script_runner.h"
 
 namespace tesmark::testing {
@@ -180,6 +181,31 @@ TEST_F(Cli, ClosingTheWindowEndsTheGame) {
   std::ofstream(scratch.dir / "events.txt") << "2000 close\n2000 answer yes\n";
   Outcome o = run("--headless --events events.txt '" + game.dir.string() + "'", scratch.dir);
   EXPECT_EQ(o.status, 0) << o.err;
+}
+
+}  // namespace
+}  // namespace tesmark::testing
+
+namespace tesmark::testing {
+namespace {
+
+TEST_F(Cli, ASecondCopyOfTheSameGameIsRefused) {
+  game.write("0.txt", "*define\ngame\n*start\nmov %0,5\nend\n");
+  platform::InstanceLock running;
+  ASSERT_TRUE(running.acquire(game.dir));
+  Outcome o = run("--headless --dump-state state.json '" + game.dir.string() + "'", scratch.dir);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "起動エラー\n同時に二つ実行しないでください\n");
+  EXPECT_FALSE(std::filesystem::exists(scratch.dir / "state.json")) << "the game did not start";
+
+  // Another game folder runs beside it; once the first copy ends, the game starts again.
+  GameFolder other;
+  other.write("0.txt", "*define\ngame\n*start\nend\n");
+  EXPECT_EQ(run("--headless '" + other.dir.string() + "'", scratch.dir).status, 0);
+  running.release();
+  o = run("--headless --dump-state state.json '" + game.dir.string() + "'", scratch.dir);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(std::filesystem::exists(scratch.dir / "state.json"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "support/script_runner.h"
@@ -48,6 +49,62 @@ TEST(WindowSmoke, AClickReachesTheEngine) {
     kill(engine, SIGKILL);
     waitProgram(engine);
     FAIL() << "the click did not end the game";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The game's own menu bar in the window: 全画面 switches to full screen, 終了 asks for the
+// confirmation drawn in the window, and Enter answers it.
+TEST(WindowSmoke, MenuBarCommandsReachTheEngine) {
+  auto server = XvfbServer::start();
+  if (!server) GTEST_SKIP() << "no Xvfb";
+  std::string out;
+  if (runProgram({"xdotool", "--version"}, &out) != 0) GTEST_SKIP() << "no xdotool";
+  ScopedEnv display("DISPLAY", server->display.c_str());
+  ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+
+  GameFolder game;
+  game.write("0.txt",
+             "*define\ncaption \"menu test\"\nresetmenu\ninsertmenu \"終了\",end\ninsertmenu \"全画面\",full\n"
+             "game\n*start\n*loop\nwait 100\ngoto *loop\n");
+  const pid_t engine = startProgram({std::string(TESMARK_BINARY_DIR) + "/tesmark", game.dir.string()});
+  ASSERT_GT(engine, 0);
+  std::string id;
+  ASSERT_EQ(runProgram({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", "menu test"}, &id), 0)
+      << "the window did not appear";
+  id = id.substr(0, id.find('\n'));
+  int status = -1;
+  auto exited = [&] { return waitpid(engine, &status, WNOHANG) == engine; };
+  // Without a window manager the window keeps its place and size; full screen shows in the
+  // bar, which hides once the pointer leaves the top 20 pixels.
+  auto fullScreen = [&] {
+    runProgram({"xdotool", "mousemove", "--window", id, "300", "300", "sleep", "0.2"});
+    const std::string path = (game.dir / "grab.gray").string();
+    if (runProgram({"import", "-silent", "-window", id, "-depth", "8", "gray:" + path}) != 0) return false;
+    std::ifstream in(path, std::ios::binary);
+    std::string top(640 * 20, '\0');
+    in.read(top.data(), static_cast<std::streamsize>(top.size()));
+    return in && top.find_first_not_of('\0') == std::string::npos;
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));  // the first cycle's 500 ms
+  // 全画面 is the bar's first item, 終了 the second.
+  bool full = false;
+  for (int i = 0; i < 20 && !(full = fullScreen()); ++i) {
+    runProgram({"xdotool", "mousemove", "--window", id, "20", "10", "click", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_TRUE(full) << "the click on 全画面 reached the engine";
+  bool ended = false;
+  for (int i = 0; i < 20 && !ended; ++i) {
+    runProgram({"xdotool", "mousemove", "--window", id, "75", "8", "sleep", "0.2", "click", "1", "sleep", "0.3",
+                "key", "--window", id, "Return"});
+    for (int j = 0; j < 10 && !(ended = exited()); ++j) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!ended) {
+    kill(engine, SIGKILL);
+    waitProgram(engine);
+    FAIL() << "終了 and the confirmation did not end the game";
   }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);

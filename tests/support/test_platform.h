@@ -85,13 +85,18 @@ class TestPlatform : public platform::Platform,
     boxes.push_back(title + "\n" + text);
     return platform::Answer::Yes;
   }
-  std::optional<std::string> inputText(const std::string&, const std::string&) override {
+  std::optional<std::string> inputText(const platform::InputDialog&) override {
     throw platform::NotImplemented("TestPlatform::inputText");
   }
-  void setMenuBar(const std::vector<platform::MenuItem>&) override {
-    throw platform::NotImplemented("TestPlatform::setMenuBar");
+  void volumeDialog(platform::VolumeLevels levels,
+                    const std::function<void(const platform::VolumeLevels&)>& changed) override {
+    changed(levels);
   }
-  void checkMenuItem(int, bool) override { throw platform::NotImplemented("TestPlatform::checkMenuItem"); }
+  std::optional<int> chooseFromList(const platform::ListDialog& dialog) override {
+    return dialog.current;
+  }
+  void setMenuBar(const std::vector<platform::MenuItem>& items) override { menuBar = items; }
+  void checkMenuItem(int, bool) override {}
 
   bool openWithDesktop(const std::string& target) override { opened.push_back(target); return true; }
   bool startProcess(const std::string& commandLine, bool) override { started.push_back(commandLine); return true; }
@@ -114,6 +119,7 @@ class TestPlatform : public platform::Platform,
   bool shown = false, full = false;
   std::string caption;
   std::vector<std::string> boxes, opened, started;
+  std::vector<platform::MenuItem> menuBar;
   platform::VirtualMixer mixer{[this] { return uint64_t{now}; }, nullptr};
 };
 

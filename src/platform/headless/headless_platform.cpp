@@ -296,30 +296,61 @@ Answer HeadlessPlatform::messageBox(const std::string& titleUtf8, const std::str
   return declined ? Answer::Cancel : Answer::Ok;
 }
 
-std::optional<std::string> HeadlessPlatform::inputText(const std::string& /*promptUtf8*/,
-                                                       const std::string& defaultTextUtf8) {
-  const std::optional<std::string> answer = takeAnswer();
-  if (!answer || *answer == "ok") return defaultTextUtf8;
-  if (*answer == "cancel") return std::nullopt;
-  return answer;
-}
-
-namespace {
-
-bool setChecked(std::vector<MenuItem>& items, int id, bool checked) {
-  for (MenuItem& item : items) {
-    if (item.id == id && !item.labelUtf8.empty() && item.children.empty()) {
-      item.checked = checked;
-      return true;
+std::optional<std::string> HeadlessPlatform::inputText(const InputDialog& dialog) {
+  // The dialog takes the input: pointer and key messages that arrive while it is open never
+  // reach the game window.
+  const size_t queuedBefore = queue_.size();
+  auto dropInput = [&] {
+    const auto isInput = [](const Message& m) {
+      return (m.id >= kMsgKeyDown && m.id <= kMsgSysKeyUp) || (m.id >= kMsgMouseMove && m.id <= kMsgMouseWheel);
+    };
+    queue_.erase(std::remove_if(queue_.begin() + static_cast<std::ptrdiff_t>(std::min(queuedBefore, queue_.size())),
+                                queue_.end(), isInput),
+                 queue_.end());
+  };
+  for (bool first = true;; first = false) {
+    std::optional<std::string> answer = takeAnswer();
+    while (!answer && !first) {
+      // Refused and no answer due: the player takes time; the clock runs on to the next event.
+      advanceTo(nextEventTime() == kNever ? untilMs_ : nextEventTime());
+      dropInput();
+      answer = takeAnswer();
     }
-    if (setChecked(item.children, id, checked)) return true;
+    dropInput();
+    if (!answer || *answer == "ok") answer = dialog.defaultTextUtf8;
+    if (*answer == "cancel") {
+      if (dialog.cancelAllowed) return std::nullopt;
+      continue;
+    }
+    const std::string refused = dialog.refusal ? dialog.refusal(*answer) : std::string();
+    if (refused.empty()) return answer;
+    printToStderr(dialog.captionUtf8, refused);
   }
-  return false;
 }
 
-}  // namespace
+void HeadlessPlatform::volumeDialog(VolumeLevels levels,
+                                    const std::function<void(const VolumeLevels&)>& changed) {
+  if (const std::optional<std::string> answer = takeAnswer()) {
+    int v, e, m;
+    char rest;
+    if (std::sscanf(answer->c_str(), "%d %d %d %c", &v, &e, &m, &rest) == 3) {
+      levels = {std::clamp(v, 0, 100), std::clamp(e, 0, 100), std::clamp(m, 0, 100)};
+    }
+  }
+  changed(levels);
+}
 
-void HeadlessPlatform::checkMenuItem(int id, bool checked) { setChecked(menuBar_, id, checked); }
+std::optional<int> HeadlessPlatform::chooseFromList(const ListDialog& dialog) {
+  const std::optional<std::string> answer = takeAnswer();
+  if (!answer) return dialog.current;
+  if (*answer == "cancel") return std::nullopt;
+  for (size_t i = 0; i < dialog.itemsUtf8.size(); ++i) {
+    if (dialog.itemsUtf8[i] == *answer || std::to_string(i) == *answer) return static_cast<int>(i);
+  }
+  return dialog.current;
+}
+
+void HeadlessPlatform::checkMenuItem(int id, bool checked) { setMenuCheck(menuBar_, id, checked); }
 
 // ---- Files and processes ----
 

@@ -100,10 +100,13 @@ class HeadlessPlatform : public Platform,
   // standard error as "title\ntext\n".
   Answer messageBox(const std::string& titleUtf8, const std::string& textUtf8,
                     MessageBoxKind kind, MessageBoxIcon icon) override;
-  // The next `answer` whose time has come: `cancel` cancels, `ok` keeps the default text, any
-  // other answer is the text typed. No answer: the default text.
-  std::optional<std::string> inputText(const std::string& promptUtf8,
-                                       const std::string& defaultTextUtf8) override;
+  // Each try takes the next `answer` whose time has come: `cancel` presses Esc, `ok` keeps the
+  // default text, any other answer is the text typed; no answer at the first try: the default
+  // text. A refusal is printed to standard error like a box; with no answer due, the clock
+  // runs on to the next event until an answer comes (or the limit).
+  std::optional<std::string> inputText(const InputDialog& dialog) override;
+  void volumeDialog(VolumeLevels levels, const std::function<void(const VolumeLevels&)>& changed) override;
+  std::optional<int> chooseFromList(const ListDialog& dialog) override;
   void setMenuBar(const std::vector<MenuItem>& items) override { menuBar_ = items; }
   void checkMenuItem(int id, bool checked) override;
 

@@ -15,6 +15,7 @@
 #include "platform/ffmpeg_video.h"
 #include "platform/posix_services.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_controller.h"
 #include "platform/sdl/sdl_cursor.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_window.h"
@@ -119,12 +120,7 @@ class SdlPlatform final : public Platform,
 
   bool takeMessage(uint32_t id, Message& out) override {
     if (queue_.empty()) pumpThrottled();
-    const auto found =
-        std::find_if(queue_.begin(), queue_.end(), [id](const Message& m) { return m.id == id; });
-    if (found == queue_.end()) return false;
-    out = *found;
-    queue_.erase(found);
-    return true;
+    return takeQueued(id, out);
   }
 
   void postMessage(const Message& m) override { queue_.push_back(m); }
@@ -144,7 +140,7 @@ class SdlPlatform final : public Platform,
   // ---- Input polls ----
   bool keyHeld(Key key) override {
     pumpThrottled();  // key state follows the events SDL has read
-    return window_.hasFocus() && sdl::keyDown(key);
+    return window_.hasFocus() && (sdl::keyDown(key) || controllers_.held(key));
   }
 
   void pointerPosition(int& x, int& y) override {
@@ -189,16 +185,26 @@ class SdlPlatform final : public Platform,
   // ---- Dialogs ----
   Answer messageBox(const std::string& titleUtf8, const std::string& textUtf8, MessageBoxKind kind,
                     MessageBoxIcon icon) override;
-  // Input dialogs and the menu bar are drawn with Dear ImGui by the shell's dialogs, which are
-  // not built yet.
-  std::optional<std::string> inputText(const std::string&, const std::string&) override {
-    throw NotImplemented("the input dialog of the SDL window");
+  // The menu bar and dialogs are drawn with Dear ImGui in the window (sdl_ui.h). A dialog runs
+  // its own loop that keeps drawing and hands timer ticks and paints to the window procedure.
+  std::optional<std::string> inputText(const InputDialog& dialog) override {
+    window_.ui().openInput(dialog);
+    runModal();
+    return window_.ui().textAnswer();
   }
-  void setMenuBar(const std::vector<MenuItem>&) override {
-    throw NotImplemented("the menu bar of the SDL window");
+  void volumeDialog(VolumeLevels levels, const std::function<void(const VolumeLevels&)>& changed) override {
+    window_.ui().openVolume(levels, changed);
+    runModal();
   }
-  void checkMenuItem(int, bool) override {
-    throw NotImplemented("the menu bar of the SDL window");
+  std::optional<int> chooseFromList(const ListDialog& dialog) override {
+    window_.ui().openList(dialog);
+    runModal();
+    return window_.ui().listAnswer();
+  }
+  void setMenuBar(const std::vector<MenuItem>& items) override { window_.setMenuBar(items); }
+  void checkMenuItem(int id, bool checked) override {
+    window_.ui().checkMenuItem(id, checked);
+    window_.redraw();
   }
 
   // ---- Sound ----
@@ -222,6 +228,68 @@ class SdlPlatform final : public Platform,
   std::string registryFile() override { return userRegistryFile(); }
 
  private:
+  // Runs the open dialog until it closes: every event goes to the interface (the game window
+  // takes no input meanwhile), a frame follows each, and timer ticks, paints and the signals
+  // of started programs keep reaching the window procedure.
+  void runModal() {
+    // A stop signal leaves the dialog by exception: it must not stay open behind it.
+    struct CloseOnExit {
+      sdl::Window& window;
+      ~CloseOnExit() { window.ui().closeDialog(); }
+    } closeOnExit{window_};
+    window_.redraw();
+    while (window_.ui().dialogOpen()) {
+      const uint32_t before = SDL_GetTicks();
+      int32_t timeout = kExecSignalPollMs;
+      for (const Timer& t : timers_) timeout = std::min(timeout, std::max(msUntil(before, t.next), 0));
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, timeout)) {
+        do {
+          handleModal(event);
+        } while (window_.ui().dialogOpen() && SDL_PollEvent(&event));
+      }
+      const uint32_t now = SDL_GetTicks();
+      audio_.poll();
+      postDueTimers(now);
+      cursor_.tick(now);
+      if (const int signal = takeStopSignal()) throw RunStopped(128 + signal);
+      if (uint32_t id = takeExecSignalMessage()) queue_.push_back({.id = id});
+      for (Message m; takeQueued(kMsgTimer, m) || takeQueued(kMsgPaint, m);) {
+        if (modalHandler_) modalHandler_(m);
+      }
+    }
+    window_.redraw();
+    // The input that went to the dialog is not the game's.
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+  }
+
+  void handleModal(const SDL_Event& event) {
+    if (event.type == SDL_WINDOWEVENT) {
+      // The window's close box waits until the dialog is answered.
+      if (event.window.event != SDL_WINDOWEVENT_CLOSE) handle(event);
+      return;
+    }
+    if (event.type == SDL_RENDER_DEVICE_RESET) {
+      handle(event);
+      return;
+    }
+    if (event.type == SDL_CONTROLLERDEVICEADDED || event.type == SDL_CONTROLLERDEVICEREMOVED) {
+      std::deque<Message> none;  // a controller plugged in meanwhile is opened, nothing more
+      controllers_.translate(event, tracker_, none);
+      return;
+    }
+    window_.offerEvent(event);
+  }
+
+  bool takeQueued(uint32_t id, Message& out) {
+    const auto found =
+        std::find_if(queue_.begin(), queue_.end(), [id](const Message& m) { return m.id == id; });
+    if (found == queue_.end()) return false;
+    out = *found;
+    queue_.erase(found);
+    return true;
+  }
+
   // Moves every event SDL has into the queue, then due timers and signals of started programs.
   void pump() {
     SDL_Event event;
@@ -278,7 +346,19 @@ class SdlPlatform final : public Platform,
       window_.reloadTexture();
       return;
     }
-    sdl::translateInput(event, tracker_, queue_);
+    if (window_.offerEvent(event)) {
+      if (const std::optional<int> id = window_.ui().takeCommand()) {
+        queue_.push_back({.id = kMsgCommand, .wParam = *id});
+      }
+      return;
+    }
+    if (controllers_.translate(event, tracker_, queue_)) return;
+    SDL_Event mapped = event;
+    if (event.type == SDL_MOUSEMOTION) window_.toPicture(event.motion.x, event.motion.y, mapped.motion.x, mapped.motion.y);
+    if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+      window_.toPicture(event.button.x, event.button.y, mapped.button.x, mapped.button.y);
+    }
+    sdl::translateInput(mapped, tracker_, queue_);
   }
 
   VideoSubsystem video_;
@@ -287,6 +367,7 @@ class SdlPlatform final : public Platform,
   sdl::Cursor cursor_;
   sdl::Audio audio_;
   FfmpegVideo videoPlayer_{audio_};
+  sdl::Controllers controllers_;
   sdl::InputTracker tracker_;
   std::vector<Timer> timers_;
   uint32_t lastPoll_ = 0;
@@ -294,6 +375,12 @@ class SdlPlatform final : public Platform,
 
 Answer SdlPlatform::messageBox(const std::string& titleUtf8, const std::string& textUtf8,
                                MessageBoxKind kind, MessageBoxIcon icon) {
+  if (window_.shown()) {
+    window_.ui().openMessageBox(titleUtf8, textUtf8, kind, icon);
+    runModal();
+    return window_.ui().boxAnswer();
+  }
+  // Before the window shows (a second instance, an error at start) the desktop's own box.
   constexpr Uint32 kReturn = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
   constexpr Uint32 kEscape = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
   auto button = [](Uint32 flags, Answer answer, const char* label) {
@@ -364,6 +451,12 @@ bool sdlDisplayAvailable(std::string& reason) {
 
 std::unique_ptr<Platform> createSdlPlatform(const std::string& audioLogFile) {
   return std::make_unique<SdlPlatform>(audioLogFile);
+}
+
+int sdlDesktopColourDepth() {
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
+  return SDL_BITSPERPIXEL(mode.format);
 }
 
 }  // namespace tesmark::platform

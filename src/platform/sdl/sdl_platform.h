@@ -12,5 +12,7 @@ namespace tesmark::platform {
 bool sdlDisplayAvailable(std::string& reason);
 // `audioLogFile`: where the audio log goes (empty: nowhere); throws when it cannot be written.
 std::unique_ptr<Platform> createSdlPlatform(const std::string& audioLogFile = "");
+// Bits per pixel of the desktop (0 when SDL does not say). Needs the video subsystem.
+int sdlDesktopColourDepth();
 
 }  // namespace tesmark::platform

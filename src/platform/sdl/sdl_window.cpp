@@ -12,6 +12,8 @@ namespace {
 // Where the window's client area sits on the desktop in window mode.
 constexpr int kWindowX = 20;
 constexpr int kWindowY = 50;
+// In full screen the menu bar shows while the pointer is this close to the top.
+constexpr int kFullScreenBarZone = 20;
 
 [[noreturn]] void fail(const char* what) {
   throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
@@ -52,7 +54,7 @@ bool onlySoftwareGl() {
 }  // namespace
 
 Window::Window() {
-  window_ = SDL_CreateWindow("", kWindowX, kWindowY, width_, height_, SDL_WINDOW_HIDDEN);
+  window_ = SDL_CreateWindow("", kWindowX, kWindowY, width_, height_, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (!window_) fail("cannot create the window");
   if (onlySoftwareGl()) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -74,8 +76,10 @@ Window::Window() {
   SDL_RendererInfo info;
   software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   try {
+    ui_ = std::make_unique<Ui>(window_, renderer_);
     setSize(640, 480);
   } catch (...) {
+    ui_.reset();
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
     throw;
@@ -83,6 +87,7 @@ Window::Window() {
 }
 
 Window::~Window() {
+  ui_.reset();
   if (texture_) SDL_DestroyTexture(texture_);
   SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
@@ -95,14 +100,51 @@ void Window::setSize(int width, int height) {
   height_ = height;
   picture_.resize(width, height);
   createTexture();
-  // The logical size scales the picture in full screen (aspect kept, black bars) and maps
-  // pointer events back to picture coordinates.
-  SDL_RenderSetLogicalSize(renderer_, width_, height_);
-  if (!fullScreen_) {
-    SDL_SetWindowSize(window_, width_, height_);
-    SDL_SetWindowPosition(window_, kWindowX, kWindowY);
-  }
+  if (!fullScreen_) fitWindow();
   redraw();
+}
+
+void Window::fitWindow() {
+  SDL_SetWindowSize(window_, width_, height_ + ui_->menuBarHeight());
+  SDL_SetWindowPosition(window_, kWindowX, kWindowY);
+}
+
+void Window::setMenuBar(const std::vector<MenuItem>& items) {
+  const int before = ui_->menuBarHeight();
+  ui_->setMenuBar(items);
+  if (!fullScreen_ && ui_->menuBarHeight() != before) fitWindow();
+  redraw();
+}
+
+bool Window::barShown() const {
+  return ui_->hasMenuBar() && (!fullScreen_ || pointerAtTop_ || ui_->active());
+}
+
+SDL_Rect Window::pictureRect() const {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  const int top = fullScreen_ ? 0 : ui_->menuBarHeight();
+  h = std::max(h - top, 1);
+  w = std::max(w, 1);
+  // The largest size of the picture's aspect that fits, centred.
+  int dw = w, dh = static_cast<int>(static_cast<int64_t>(w) * height_ / width_);
+  if (dh > h) {
+    dh = h;
+    dw = static_cast<int>(static_cast<int64_t>(h) * width_ / height_);
+  }
+  return SDL_Rect{(w - dw) / 2, top + (h - dh) / 2, dw, dh};
+}
+
+bool Window::offerEvent(const SDL_Event& event) {
+  const bool shownBefore = barShown();
+  if (event.type == SDL_MOUSEMOTION) pointerAtTop_ = event.motion.y < kFullScreenBarZone;
+  // Releasing Alt shows the bar in full screen too, until the pointer moves below it.
+  if (event.type == SDL_KEYUP && (event.key.keysym.sym == SDLK_LALT || event.key.keysym.sym == SDLK_RALT)) {
+    pointerAtTop_ = true;
+  }
+  const bool taken = ui_->handleEvent(event, shownBefore);
+  if (taken || barShown() != shownBefore || ui_->active()) redraw();
+  return taken;
 }
 
 void Window::createTexture() {
@@ -142,15 +184,18 @@ void Window::presentStretched(const PixelView& source, const Rect& from, const R
 void Window::showChanged(const Rect& changed) {
   if (changed.empty()) return;
   upload(changed);
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer_, &w, &h);
-  if (software_ && w == width_ && h == height_) {
+  const SDL_Rect dst = pictureRect();
+  // Nothing of the interface over the picture: a dialog, an open menu, the full-screen bar.
+  const bool overlaid = ui_->dialogOpen() || ui_->active() || (fullScreen_ && barShown());
+  if (software_ && dst.w == width_ && dst.h == height_ && !overlaid) {
     // SDL's software renderer draws into the window's own surface: copy the rectangle there and
     // send only it to the display, instead of a present of the whole window.
-    const SDL_Rect rect{changed.left, changed.top, changed.right - changed.left, changed.bottom - changed.top};
-    SDL_RenderCopy(renderer_, texture_, &rect, &rect);
+    const int w = changed.right - changed.left, h = changed.bottom - changed.top;
+    const SDL_Rect from{changed.left, changed.top, w, h};
+    const SDL_Rect to{dst.x + changed.left, dst.y + changed.top, w, h};
+    SDL_RenderCopy(renderer_, texture_, &from, &to);
     SDL_RenderFlush(renderer_);
-    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    SDL_UpdateWindowSurfaceRects(window_, &to, 1);
     return;
   }
   redraw();
@@ -173,14 +218,17 @@ void Window::upload(const Rect& area) {
 }
 
 void Window::redraw() {
-  // Black bars only where the picture does not fill the window (full screen, kept aspect).
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer_, &w, &h);
-  if (w != width_ || h != height_) {
+  // Whether the bar shows depends on where the interface had the pointer in its last frame, and
+  // a window of the interface may need a second frame to show: such a frame is drawn again.
+  for (int pass = 0; pass < 3; ++pass) {
+    const bool shown = barShown();
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
+    const SDL_Rect dst = pictureRect();
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    ui_->draw(shown);
+    if (barShown() == shown && !ui_->needsFrame()) break;
   }
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
 }
 
@@ -190,23 +238,33 @@ bool Window::setFullScreen(bool on) {
   if (on == fullScreen_) return true;
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
   fullScreen_ = on;
-  if (!on) {
-    SDL_SetWindowSize(window_, width_, height_);
-    SDL_SetWindowPosition(window_, kWindowX, kWindowY);
-  }
+  if (!on) fitWindow();
   redraw();
   return true;
 }
 
 void Window::toPicture(int windowX, int windowY, int& x, int& y) const {
-  float lx, ly;
-  SDL_RenderWindowToLogical(renderer_, windowX, windowY, &lx, &ly);
-  x = static_cast<int>(std::floor(lx));
-  y = static_cast<int>(std::floor(ly));
+  // Window coordinates are the renderer's output coordinates scaled by the display's density.
+  int ww = 1, wh = 1, ow = 1, oh = 1;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  const double ox = static_cast<double>(windowX) * ow / std::max(ww, 1);
+  const double oy = static_cast<double>(windowY) * oh / std::max(wh, 1);
+  const SDL_Rect r = pictureRect();
+  x = static_cast<int>(std::floor((ox - r.x) * width_ / r.w));
+  y = static_cast<int>(std::floor((oy - r.y) * height_ / r.h));
 }
 
 void Window::toWindow(int x, int y, int& windowX, int& windowY) const {
-  SDL_RenderLogicalToWindow(renderer_, static_cast<float>(x), static_cast<float>(y), &windowX, &windowY);
+  int ww = 1, wh = 1, ow = 1, oh = 1;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  const SDL_Rect r = pictureRect();
+  // The first window pixel that picture pixel (x, y) covers.
+  const double ox = r.x + static_cast<double>(x) * r.w / width_;
+  const double oy = r.y + static_cast<double>(y) * r.h / height_;
+  windowX = static_cast<int>(std::floor(ox * ww / std::max(ow, 1)));
+  windowY = static_cast<int>(std::floor(oy * wh / std::max(oh, 1)));
 }
 
 }  // namespace tesmark::platform::sdl

@@ -1,15 +1,19 @@
 // The game window: a picture of the screen size shown through a streaming texture, scaled to
-// fit with black bars in full screen. It keeps a copy of what it shows, for screenshots and for
-// redrawing when the renderer loses its textures.
+// fit with the aspect kept (black bars) when the window is resized or in full screen, below the
+// menu bar of its interface (Dear ImGui). In full screen the bar shows over the picture while
+// the pointer is in the top 20 pixels. It keeps a copy of what it shows, for screenshots and
+// for redrawing when the renderer loses its textures.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl/sdl_ui.h"
 #include "platform/window_picture.h"
 
 namespace tesmark::platform::sdl {
@@ -50,6 +54,13 @@ class Window {
   void toPicture(int windowX, int windowY, int& x, int& y) const;
   // The inverse: a picture position to window coordinates (the pointer warp).
   void toWindow(int x, int y, int& windowX, int& windowY) const;
+
+  // The menu bar and dialogs drawn over the picture.
+  Ui& ui() { return *ui_; }
+  void setMenuBar(const std::vector<MenuItem>& items);
+  // Offers an input event (window coordinates) to the interface first; true when it took it.
+  // Draws a frame when the interface changed.
+  bool offerEvent(const SDL_Event& event);
   PixelView picture() const { return picture_.view(); }
 
  private:
@@ -57,6 +68,11 @@ class Window {
   // Uploads the changed rectangle and shows the frame.
   void showChanged(const Rect& changed);
   void upload(const Rect& area);
+  // Where the picture lands in the window: below the bar in window mode, aspect kept.
+  SDL_Rect pictureRect() const;
+  bool barShown() const;
+  // The window size for the picture and the bar, in window mode.
+  void fitWindow();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -65,6 +81,8 @@ class Window {
   int height_ = 480;
   WindowPicture picture_;
   bool fullScreen_ = false;
+  std::unique_ptr<Ui> ui_;
+  bool pointerAtTop_ = false;  // the pointer is in the top 20 pixels (full screen's bar rule)
   bool software_ = false;  // SDL's software renderer, which draws into the window surface
 };
 

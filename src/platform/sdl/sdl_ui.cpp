@@ -1,0 +1,392 @@
+#include "platform/sdl/sdl_ui.h"
+
+#include <imgui.h>
+#include <imgui_impl_sdl.h>
+#include <imgui_impl_sdlrenderer.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "platform/fonts.h"
+
+namespace tesmark::platform::sdl {
+namespace {
+
+// Small enough that the standard bar, auto mode included, fits a 640-pixel window on one line.
+constexpr float kFontPixels = 12.0f;
+constexpr float kBarPaddingY = 4.0f;  // with the font, a bar of 20 pixels
+constexpr int kDotsPerInch = 96;
+// The input dialog's own size and its field's width, in pixels.
+constexpr float kInputWidth = 340.0f, kInputHeight = 96.0f, kFieldWidth = 230.0f;
+
+int pointsToPixels(int points) { return static_cast<int>((static_cast<int64_t>(points) * kDotsPerInch + 36) / 72); }
+
+// The Japanese glyph ranges lack some characters menus and prompts use: circled numbers,
+// arrows, shapes and the general punctuation block.
+const ImWchar* glyphRanges() {
+  static ImVector<ImWchar> ranges;
+  if (ranges.empty()) {
+    ImFontGlyphRangesBuilder builder;
+    builder.AddRanges(ImGui::GetIO().Fonts->GetGlyphRangesJapanese());
+    static const ImWchar extra[] = {0x2000, 0x206F, 0x2190, 0x21FF, 0x2460, 0x24FF, 0x25A0, 0x26FF, 0};
+    builder.AddRanges(extra);
+    builder.BuildRanges(&ranges);
+  }
+  return ranges.Data;
+}
+
+bool keyPressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); }
+
+}  // namespace
+
+struct Ui::Dialog {
+  enum class Kind { Box, Input, Volume, List } kind = Kind::Box;
+  std::string title, text;
+  MessageBoxKind boxKind = MessageBoxKind::Ok;
+  InputDialog input;
+  std::array<char, 1024> field{};
+  std::string refusal;  // a refused answer's box, shown over the dialog
+  bool focusField = true;
+  VolumeLevels levels;
+  std::function<void(const VolumeLevels&)> changed;
+  ListDialog list;
+  bool done = false;
+};
+
+Ui::Ui(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  ImGui::StyleColorsLight();
+  ImGuiStyle& style = ImGui::GetStyle();
+  style.FramePadding.y = kBarPaddingY;
+  style.ItemSpacing.x = 5;  // the bar's items stand 10 pixels apart
+  style.WindowRounding = 0;
+  const ResolvedFace face = FontRenderer::shared().resolve(kDefaultFaceSjis, false);
+  ImFontConfig config;
+  config.FontNo = face.index;
+  config.OversampleH = 1;
+  if (face.file.empty() || !io.Fonts->AddFontFromFileTTF(face.file.c_str(), kFontPixels, &config, glyphRanges())) {
+    io.Fonts->AddFontDefault();
+  }
+  ImGui_ImplSDL2_InitForSDLRenderer(window_);
+  ImGui_ImplSDLRenderer_Init(renderer_);
+}
+
+Ui::~Ui() {
+  ImGui_ImplSDLRenderer_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext();
+}
+
+// ---- The menu bar ----
+
+void Ui::setMenuBar(std::vector<MenuItem> items) { menu_ = std::move(items); }
+
+void Ui::checkMenuItem(int id, bool checked) { setMenuCheck(menu_, id, checked); }
+
+int Ui::menuBarHeight() const {
+  return hasMenuBar() ? static_cast<int>(kFontPixels + 2 * kBarPaddingY) : 0;
+}
+
+std::optional<int> Ui::takeCommand() { return std::exchange(command_, std::nullopt); }
+
+void Ui::drawMenu(const std::vector<MenuItem>& items, bool top) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    const MenuItem& m = items[i];
+    ImGui::PushID(static_cast<int>(i));
+    if (m.isPopup()) {
+      if (ImGui::BeginMenu(m.labelUtf8.empty() ? " " : m.labelUtf8.c_str())) {
+        drawMenu(m.children, false);
+        ImGui::EndMenu();
+      }
+    } else if (m.labelUtf8.empty()) {
+      if (!top) ImGui::Separator();
+    } else if (ImGui::MenuItem(m.labelUtf8.c_str(), nullptr, m.checked)) {
+      command_ = m.id;
+    }
+    ImGui::PopID();
+  }
+}
+
+// ---- Dialogs ----
+
+void Ui::openMessageBox(const std::string& titleUtf8, const std::string& textUtf8, MessageBoxKind kind,
+                        MessageBoxIcon) {
+  dialog_ = std::make_unique<Dialog>();
+  dialog_->kind = Dialog::Kind::Box;
+  dialog_->title = titleUtf8;
+  dialog_->text = textUtf8;
+  dialog_->boxKind = kind;
+}
+
+void Ui::openInput(const InputDialog& input) {
+  dialog_ = std::make_unique<Dialog>();
+  dialog_->kind = Dialog::Kind::Input;
+  dialog_->input = input;
+  const size_t n = std::min(input.defaultTextUtf8.size(), dialog_->field.size() - 1);
+  std::memcpy(dialog_->field.data(), input.defaultTextUtf8.data(), n);
+  preedit_.clear();
+}
+
+void Ui::openVolume(VolumeLevels levels, std::function<void(const VolumeLevels&)> changed) {
+  dialog_ = std::make_unique<Dialog>();
+  dialog_->kind = Dialog::Kind::Volume;
+  dialog_->levels = levels;
+  dialog_->changed = std::move(changed);
+}
+
+void Ui::openList(const ListDialog& list) {
+  dialog_ = std::make_unique<Dialog>();
+  dialog_->kind = Dialog::Kind::List;
+  dialog_->list = list;
+  dialog_->list.current = std::clamp(list.current, 0, std::max(0, static_cast<int>(list.itemsUtf8.size()) - 1));
+}
+
+bool Ui::dialogOpen() const { return dialog_ && !dialog_->done; }
+
+void Ui::closeDialog() { dialog_.reset(); }
+
+void Ui::finishInputAnswer() {
+  Dialog& d = *dialog_;
+  const std::string answer(d.field.data());
+  d.refusal = d.input.refusal ? d.input.refusal(answer) : std::string();
+  if (d.refusal.empty()) {
+    textAnswer_ = answer;
+    d.done = true;
+  }
+}
+
+void Ui::drawDialog() {
+  Dialog& d = *dialog_;
+  const ImGuiIO& io = ImGui::GetIO();
+  const ImVec2 centre(io.DisplaySize.x / 2, io.DisplaySize.y / 2);
+  constexpr ImGuiWindowFlags kFixed =
+      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings;
+  // Everything under a dialog is out of reach while it is open.
+  ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), io.DisplaySize, IM_COL32(0, 0, 0, 64));
+  switch (d.kind) {
+    case Dialog::Kind::Box: {
+      ImGui::SetNextWindowPos(centre, ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+      ImGui::SetNextWindowFocus();
+      ImGui::Begin((d.title + "##box").c_str(), nullptr, kFixed | ImGuiWindowFlags_AlwaysAutoResize);
+      ImGui::TextUnformatted(d.text.c_str());
+      ImGui::Spacing();
+      auto button = [&](const char* label, Answer answer) {
+        if (ImGui::Button(label, ImVec2(90, 0))) {
+          boxAnswer_ = answer;
+          d.done = true;
+        }
+        ImGui::SameLine();
+      };
+      Answer enter = Answer::Ok, escape = Answer::Ok;
+      switch (d.boxKind) {
+        case MessageBoxKind::Ok: button("OK", Answer::Ok); break;
+        case MessageBoxKind::YesNo:
+          button("はい", Answer::Yes);
+          button("いいえ", Answer::No);
+          enter = Answer::Yes;
+          escape = Answer::No;
+          break;
+        case MessageBoxKind::OkCancel:
+          button("OK", Answer::Ok);
+          button("キャンセル", Answer::Cancel);
+          escape = Answer::Cancel;
+          break;
+      }
+      if (!d.done && (keyPressed(ImGuiKey_Enter) || keyPressed(ImGuiKey_KeyPadEnter))) {
+        boxAnswer_ = enter;
+        d.done = true;
+      } else if (!d.done && keyPressed(ImGuiKey_Escape)) {
+        boxAnswer_ = escape;
+        d.done = true;
+      }
+      ImGui::End();
+      break;
+    }
+    case Dialog::Kind::Input: {
+      const InputDialog& in = d.input;
+      const float width = in.widthPt > 0 ? static_cast<float>(pointsToPixels(in.widthPt)) : kInputWidth;
+      const float height = in.heightPt > 0 ? static_cast<float>(pointsToPixels(in.heightPt)) : kInputHeight;
+      ImGui::SetNextWindowPos(ImVec2(0, static_cast<float>(menuBarHeight())), ImGuiCond_Always);
+      ImGui::SetNextWindowSize(ImVec2(width, height + (preedit_.empty() ? 0.0f : kFontPixels + 4)), ImGuiCond_Always);
+      if (d.refusal.empty()) ImGui::SetNextWindowFocus();
+      ImGui::Begin((in.captionUtf8 + "##input").c_str(), nullptr, kFixed);
+      ImGui::TextUnformatted(in.promptUtf8.c_str());
+      const float fieldWidth = in.fieldWidthPt > 0 ? static_cast<float>(pointsToPixels(in.fieldWidthPt)) : kFieldWidth;
+      ImGui::SetNextItemWidth(fieldWidth);
+      if (d.focusField && d.refusal.empty()) {
+        ImGui::SetKeyboardFocusHere();
+        d.focusField = false;
+      }
+      const bool refusing = !d.refusal.empty();
+      bool submit = ImGui::InputText("##answer", d.field.data(), d.field.size(),
+                                     refusing ? ImGuiInputTextFlags_ReadOnly : ImGuiInputTextFlags_EnterReturnsTrue);
+      // The input method's text in composition, where the desktop shows its candidates.
+      const ImVec2 fieldMin = ImGui::GetItemRectMin(), fieldMax = ImGui::GetItemRectMax();
+      SDL_Rect rect{static_cast<int>(fieldMin.x), static_cast<int>(fieldMin.y),
+                    static_cast<int>(fieldMax.x - fieldMin.x), static_cast<int>(fieldMax.y - fieldMin.y)};
+      SDL_SetTextInputRect(&rect);
+      ImGui::SameLine();
+      submit = ImGui::Button("決定") || submit;
+      if (!preedit_.empty()) {
+        ImGui::TextColored(ImVec4(0.1f, 0.2f, 0.7f, 1.0f), "%s", preedit_.c_str());
+        const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+        ImGui::GetWindowDrawList()->AddLine(ImVec2(a.x, b.y), b, IM_COL32(30, 50, 180, 255));
+      }
+      if (!refusing && submit) {
+        finishInputAnswer();
+        d.focusField = true;
+      } else if (!refusing && keyPressed(ImGuiKey_Escape) && in.cancelAllowed) {
+        textAnswer_ = std::nullopt;
+        d.done = true;
+      }
+      ImGui::End();
+      if (refusing) {
+        ImGui::SetNextWindowPos(centre, ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+        ImGui::SetNextWindowFocus();
+        ImGui::Begin((in.captionUtf8 + "##refusal").c_str(), nullptr, kFixed | ImGuiWindowFlags_AlwaysAutoResize);
+        ImGui::TextUnformatted(d.refusal.c_str());
+        if (ImGui::Button("OK", ImVec2(90, 0)) || keyPressed(ImGuiKey_Enter) || keyPressed(ImGuiKey_Escape)) {
+          d.refusal.clear();
+          d.focusField = true;
+        }
+        ImGui::End();
+      }
+      break;
+    }
+    case Dialog::Kind::Volume: {
+      ImGui::SetNextWindowPos(centre, ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+      ImGui::SetNextWindowFocus();
+      ImGui::Begin("ボリュームの設定##volume", nullptr, kFixed | ImGuiWindowFlags_AlwaysAutoResize);
+      int* values[] = {&d.levels.voice, &d.levels.effects, &d.levels.music};
+      const char* labels[] = {"ボイス", "効果音", "ＢＧＭ"};
+      bool moved = false;
+      for (int i = 0; i < 3; ++i) {
+        if (i) ImGui::SameLine();
+        ImGui::BeginGroup();
+        ImGui::PushID(i);
+        // The top of a bar is full volume: the slider shows 100 minus the attenuation.
+        int loudness = 100 - *values[i];
+        if (ImGui::VSliderInt("##bar", ImVec2(48, 140), &loudness, 0, 100)) {
+          *values[i] = 100 - loudness;
+          moved = true;
+        }
+        ImGui::TextUnformatted(labels[i]);
+        ImGui::PopID();
+        ImGui::EndGroup();
+      }
+      if (moved) d.changed(d.levels);
+      if (ImGui::Button("閉じる", ImVec2(90, 0)) || keyPressed(ImGuiKey_Escape) || keyPressed(ImGuiKey_Enter)) {
+        d.changed(d.levels);
+        d.done = true;
+      }
+      ImGui::End();
+      break;
+    }
+    case Dialog::Kind::List: {
+      ImGui::SetNextWindowPos(centre, ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+      ImGui::SetNextWindowFocus();
+      ListDialog& list = d.list;
+      ImGui::Begin((list.captionUtf8 + "##list").c_str(), nullptr, kFixed | ImGuiWindowFlags_AlwaysAutoResize);
+      const std::vector<std::string>& items = list.itemsUtf8;
+      auto choices = [&] {
+        for (size_t i = 0; i < items.size(); ++i) {
+          if (ImGui::Selectable(items[i].c_str(), static_cast<int>(i) == list.current)) list.current = static_cast<int>(i);
+        }
+      };
+      if (list.dropDown) {
+        ImGui::SetNextItemWidth(240);
+        if (ImGui::BeginCombo("##items", items.empty() ? "" : items[list.current].c_str())) {
+          choices();
+          ImGui::EndCombo();
+        }
+      } else if (ImGui::BeginListBox("##items", ImVec2(240, 160))) {
+        choices();
+        ImGui::EndListBox();
+      }
+      if (ImGui::Button(list.okLabelUtf8.c_str(), ImVec2(90, 0)) || keyPressed(ImGuiKey_Enter)) {
+        listAnswer_ = list.current;
+        d.done = true;
+      }
+      ImGui::SameLine();
+      if (ImGui::Button("ｷｬﾝｾﾙ", ImVec2(90, 0)) || keyPressed(ImGuiKey_Escape)) {
+        listAnswer_ = std::nullopt;
+        d.done = true;
+      }
+      ImGui::End();
+      break;
+    }
+  }
+}
+
+// ---- Events and frames ----
+
+bool Ui::handleEvent(const SDL_Event& event, bool barShown) {
+  if (event.type == SDL_TEXTEDITING) {
+    preedit_ = event.edit.text;
+    return dialogOpen();
+  }
+  if (event.type == SDL_TEXTINPUT) preedit_.clear();
+  const bool pointer = event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||
+                       event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL;
+  const bool keys = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT;
+  if (!pointer && !keys) return false;
+  ImGui_ImplSDL2_ProcessEvent(&event);
+  if (event.type == SDL_MOUSEMOTION) {
+    mouseX_ = static_cast<float>(event.motion.x);
+    mouseY_ = static_cast<float>(event.motion.y);
+  } else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+    mouseX_ = static_cast<float>(event.button.x);
+    mouseY_ = static_cast<float>(event.button.y);
+    const int b = event.button.button - SDL_BUTTON_LEFT;
+    if (b >= 0 && b < 3) buttonsDown_[b] = event.type == SDL_MOUSEBUTTONDOWN;
+  }
+  const int y = static_cast<int>(mouseY_);
+  if (dialogOpen()) return true;  // a dialog takes all input
+  if (keys) return false;
+  const bool onBar = barShown && event.type != SDL_MOUSEWHEEL && y < menuBarHeight();
+  return onBar || menuOpen_ || (wantMouse_ && event.type != SDL_MOUSEMOTION);
+}
+
+void Ui::draw(bool barShown) {
+  ImGui_ImplSDLRenderer_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  // The pointer and buttons as the events so far left them, one frame per event: the backend's
+  // own polls read where the desktop is now (a release not yet handed over, a window the
+  // window system placed elsewhere than SDL thinks).
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = ImVec2(mouseX_, mouseY_);
+  io.MouseDown[0] = buttonsDown_[0];
+  io.MouseDown[1] = buttonsDown_[2];  // ImGui's right button is SDL's third
+  io.MouseDown[2] = buttonsDown_[1];
+  ImGui::NewFrame();
+  if (barShown && hasMenuBar() && ImGui::BeginMainMenuBar()) {
+    // Like the window under it, the bar takes no input while a dialog is open.
+    ImGui::BeginDisabled(dialogOpen());
+    drawMenu(menu_, true);
+    ImGui::EndDisabled();
+    ImGui::EndMainMenuBar();
+  }
+  if (dialogOpen()) drawDialog();
+  menuOpen_ = ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+  wantMouse_ = ImGui::GetIO().WantCaptureMouse;
+  ImGui::Render();
+  // A window that sizes itself to its contents (a box, a menu's popup) stays hidden in its
+  // first frame while it is measured: it shows only in the next one.
+  needsFrame_ = false;
+  for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+    if (w->Active && (w->HiddenFramesCannotSkipItems > 0 || w->HiddenFramesCanSkipItems > 0 ||
+                      w->HiddenFramesForRenderOnly > 0)) {
+      needsFrame_ = true;
+    }
+  }
+  ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+}
+
+}  // namespace tesmark::platform::sdl
