@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/data_files.h"
 #include "platform/ffmpeg_video.h"
@@ -16,8 +17,10 @@ const FfmpegModule* loadModule() {
   namespace fs = std::filesystem;
   const fs::path program = programFolder();
   std::string reason = "the program's folder is unknown";
-  for (const fs::path& candidate : {program / "libtesmark_ffmpeg.so", program / "../lib/tesmark/libtesmark_ffmpeg.so"}) {
-    if (program.empty()) break;
+  const std::vector<fs::path> candidates =
+      program.empty() ? std::vector<fs::path>{}
+                      : std::vector<fs::path>{program / "libtesmark_ffmpeg.so", program / "../lib/tesmark/libtesmark_ffmpeg.so"};
+  for (const fs::path& candidate : candidates) {
     void* handle = dlopen(candidate.lexically_normal().c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
       reason = dlerror();
