@@ -12,7 +12,9 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true' EXIT
 sleep 1
 export DISPLAY=:97 SDL_AUDIODRIVER=dummy
-"$build/tesmark" examples/demo >/dev/null 2>&1 &
+out=$(mktemp -d)
+trap 'kill $xvfb 2>/dev/null || true; rm -rf "$out"' EXIT
+"$build/tesmark" --audio-log "$out/window-audio.log" examples/demo >/dev/null 2>&1 &
 pid=$!
 start=$(date +%s%N)
 peak=0
@@ -25,18 +27,23 @@ note_peak() {
 while read -r at event x y; do
   while (( ($(date +%s%N) - start) / 1000000 < at )); do note_peak; sleep 0.05; done
   [ -d /proc/$pid ] || break
-  [ -n "$window" ] || window=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | head -1 || true)
+  if [ -z "$window" ]; then
+    window=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | head -1 || true)
+    # The demo's 640 x 480 picture sits below the menu bar.
+    height=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null | sed -n 's/^HEIGHT=//p')
+    bar=$(( ${height:-480} > 480 ? ${height:-480} - 480 : 0 ))
+  fi
   case "$event" in
-    click) xdotool mousemove --window "$window" "$x" "$y" click 1 ;;
-    move) xdotool mousemove --window "$window" "$x" "$y" ;;
+    click) xdotool mousemove --window "$window" "$x" $((y + bar)) click 1 ;;
+    move) xdotool mousemove --window "$window" "$x" $((y + bar)) ;;
   esac
 done < <(grep -v '^#' "$events" | sort -n)
 for _ in $(seq 100); do [ -d /proc/$pid ] || break; note_peak; sleep 0.05; done
 kill $pid 2>/dev/null || true
 wait $pid 2>/dev/null || true
-echo "window peak: $((peak / 1024)) MB ($peak kB)"
-out=$(mktemp -d)
-trap 'kill $xvfb 2>/dev/null || true; rm -rf "$out"' EXIT
+video=no
+grep -q '"stream": *"video"' "$out/window-audio.log" 2>/dev/null && video=yes
+echo "window peak: $((peak / 1024)) MB ($peak kB); the closing video played: $video"
 # Headless in a folder of its own, so the run's shots, saves and logs stay out of the sources.
 cp -r examples/demo "$out/demo"
 (cd "$out" && /usr/bin/time -o peak -f %M "$build/tesmark" --headless --events "$events" --until-ms 200000 demo \
