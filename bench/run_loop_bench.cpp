@@ -5,24 +5,16 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <string>
 
+#include "bench_script.h"
 #include "engine/engine.h"
 #include "engine/labels.h"
+#include "persist/save_state.h"
 #include "platform/headless/headless_platform.h"
 
 namespace tesmark {
 namespace {
-
-// Loads `script` into a fresh engine's buffer as the loader would.
-void loadText(Engine& e, const std::string& script) {
-  e.script.buffer = newScriptBuffer(kScriptBufferSize + 1);
-  std::memcpy(e.script.buffer.get(), script.data(), script.size());
-  e.script.length = static_cast<int>(script.size());
-  e.script.fileEnd.fill(kMissingFileEnd);
-  e.script.fileEnd[0] = e.script.length - 1;
-}
 
 constexpr int kPasses = 1000000;
 
@@ -47,8 +39,10 @@ double luaStatementSeconds() {
 
 // Five statements a pass (add, inc, mov, if, goto) and the label line the goto lands after;
 // the loop ends after `kPasses` through `end`, which stops the run. x_lua is the engine's
-// fastest statement rate over Lua's fastest, both measured in this run.
-void BM_RunLoopSimpleStatements(benchmark::State& state) {
+// fastest statement rate over Lua's fastest, both measured in this run. Every statement is a
+// save point, as in a game between pages; with `savePoints` off no save snapshot is taken, so
+// the two figures side by side show the snapshot's share of the run loop.
+void runLoopStatements(benchmark::State& state, bool savePoints) {
   auto platform = platform::createHeadlessPlatform({});
   std::string script =
       "*define\ngame\n*start\nmov %1,0\n*loop\nadd %0,3\ninc %1\nmov %2,%1\nif %1>=" + std::to_string(kPasses) +
@@ -57,9 +51,10 @@ void BM_RunLoopSimpleStatements(benchmark::State& state) {
   double fastest = 1e9, fastestLua = 1e9;
   for (auto _ : state) {
     Engine e(*platform, EngineOptions{});
-    loadText(e, script);
+    loadBenchScript(e, script);
     scanLabels(e);
     jumpToLabel(e, "start");
+    e.saveState->savePointsOn = savePoints;
     const auto t0 = std::chrono::steady_clock::now();
     try {
       runLoop(e, false);
@@ -78,7 +73,10 @@ void BM_RunLoopSimpleStatements(benchmark::State& state) {
   state.counters["lua_M_per_s"] = 1e-6 / fastestLua;
   state.counters["x_lua"] = fastestLua / fastest;
 }
+void BM_RunLoopSimpleStatements(benchmark::State& state) { runLoopStatements(state, true); }
+void BM_RunLoopSavePointsOff(benchmark::State& state) { runLoopStatements(state, false); }
 BENCHMARK(BM_RunLoopSimpleStatements)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopSavePointsOff)->Unit(benchmark::kMillisecond);
 
 void BM_LabelScan5MB(benchmark::State& state) {
   auto platform = platform::createHeadlessPlatform({});
@@ -90,7 +88,7 @@ void BM_LabelScan5MB(benchmark::State& state) {
     ++n;
   }
   Engine e(*platform, EngineOptions{});
-  loadText(e, script);
+  loadBenchScript(e, script);
   for (auto _ : state) {
     scanLabels(e);
     benchmark::DoNotOptimize(e.labels.labels.size());

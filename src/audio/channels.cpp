@@ -24,23 +24,6 @@ int readChannel(Engine& e) {
   return channel;
 }
 
-// ---- Compressed music ----
-
-void startCompressedMusic(Engine& e, std::string_view name, bool loop, bool saved) {
-  CompressedMusic& m = e.sound->music;
-  m.saved = saved;
-  stopCompressedMusic(e);
-  m.loops = false;
-  if (name.empty()) return;
-  m.name = name;
-  std::optional<ResourceFile> file = openResource(e, name);
-  if (!file) return;
-  if (!audio(e).playFile(Stream::Music, file->path().string(), logName(name), loop)) return;
-  m.playing = true;
-  m.file = std::move(file);
-  m.loops = loop;
-}
-
 // ---- Commands ----
 
 void dwaveCommand(Engine& e, ChannelLoad then) {
@@ -82,6 +65,23 @@ const CommandEntry kCommands[] = {
 }  // namespace
 
 std::span<const CommandEntry> channelCommands() { return kCommands; }
+
+// ---- Compressed music ----
+
+void startCompressedMusic(Engine& e, std::string_view name, bool loop, bool saved) {
+  CompressedMusic& m = e.sound->music;
+  m.saved = saved;
+  stopCompressedMusic(e);
+  m.loops = false;
+  if (name.empty()) return;
+  m.name = name;
+  std::optional<ResourceFile> file = openResource(e, name);
+  if (!file) return;
+  if (!audio(e).playFile(Stream::Music, file->path().string(), logName(name), loop)) return;
+  m.playing = true;
+  m.file = std::move(file);
+  m.loops = loop;
+}
 
 void openSoundDevice(Engine& e) {
   if (e.sound->channels.created) return;

@@ -19,22 +19,6 @@ using platform::Stream;
 
 platform::Audio& audio(Engine& e) { return e.platform.audio(); }
 
-// ---- MIDI ----
-
-void startMidi(Engine& e, std::string_view name, bool loop) {
-  MusicPlayerState& p = e.sound->player;
-  stopMidi(e);
-  p.midiLoops = false;
-  if (name.empty()) return;
-  p.midiName = name;
-  std::optional<ResourceFile> file = findSoundFile(e, name, SoundKind::Midi, false);
-  if (!file) return;
-  if (!audio(e).playFile(Stream::Midi, file->path().string(), logName(name), loop)) return;
-  p.midiOpen = true;
-  p.midiFile = std::move(file);
-  p.midiLoops = loop;
-}
-
 // ---- CD tracks ----
 
 // The tracks of a folder: "trackNN.*" (two digits, any case) by number.
@@ -148,6 +132,22 @@ const CommandEntry kCommands[] = {
 }  // namespace
 
 std::span<const CommandEntry> musicCommands() { return kCommands; }
+
+// ---- MIDI ----
+
+void startMidi(Engine& e, std::string_view name, bool loop) {
+  MusicPlayerState& p = e.sound->player;
+  stopMidi(e);
+  p.midiLoops = false;
+  if (name.empty()) return;
+  p.midiName = name;
+  std::optional<ResourceFile> file = findSoundFile(e, name, SoundKind::Midi, false);
+  if (!file) return;
+  if (!audio(e).playFile(Stream::Midi, file->path().string(), logName(name), loop)) return;
+  p.midiOpen = true;
+  p.midiFile = std::move(file);
+  p.midiLoops = loop;
+}
 
 // ---- The wave player ----
 

@@ -71,6 +71,10 @@ std::string logName(std::string_view sjisName);
 
 // The sound parts of the player's world (audio/music.cpp, audio/channels.cpp).
 void startWave(Engine& e, std::string_view name, bool loop);
+// MIDI `name` (nothing when empty), looping when asked; the name is kept even if it fails.
+void startMidi(Engine& e, std::string_view name, bool loop);
+// Compressed music `name`; `saved`: its name goes into save files.
+void startCompressedMusic(Engine& e, std::string_view name, bool loop, bool saved);
 void stopWave(Engine& e);
 void stopMidi(Engine& e);
 void stopCd(Engine& e);

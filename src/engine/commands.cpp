@@ -2,12 +2,20 @@
 
 #include "audio/sound.h"
 #include "engine/engine.h"
+#include "persist/save_state.h"
 #include "engine/errors.h"
 #include "engine/readers.h"
 
 namespace tesmark {
 void CommandTable::add(std::span<const CommandEntry> entries) {
   for (const CommandEntry& entry : entries) add(entry);
+}
+
+void CommandTable::add(std::span<const CommandEntry> entries, uint32_t savedParts) {
+  for (CommandEntry entry : entries) {
+    entry.savedParts = savedParts;
+    add(entry);
+  }
 }
 
 void CommandTable::add(const CommandEntry& entry) {
@@ -66,11 +74,15 @@ void dispatchFrom(Engine& e, std::string_view word, uint32_t hash, int32_t start
   }
   const CommandEntry* entry = e.commands.find(word, hash);
   if (entry && (!entry->defineOnly || e.run.defineMode)) {
-    if (start >= 0) e.script.cache.putCommand(start, {entry->handler, entry->defineOnly, e.script.position});
+    if (start >= 0) {
+      e.script.cache.putCommand(start, {entry->handler, entry->defineOnly, e.script.position, entry->savedParts});
+    }
+    noteSavedParts(*e.saveState, entry->savedParts);
     entry->handler(e);
     return;
   }
   // Words that name no command: voices, tried only after every command name.
+  noteSavedParts(*e.saveState, saved::kSound);
   if (word.size() >= 2 && word[0] == 'd' && word[1] == 'v') {
     playChannelVoice(e, word.substr(2));
     return;

@@ -20,6 +20,9 @@ struct CommandEntry {
   std::string_view word;  // lower case
   CommandHandler handler;
   bool defineOnly = false;  // recognised only in the define block; after `game` an unknown word
+  // The parts of the save snapshot (persist/save_state.h) the command may change: every part,
+  // unless its subsystem lists its table among the ones that mark their own changes.
+  uint32_t savedParts = ~0u;
 };
 
 // A word that a second entry claims: the engine's own fault, refused when the table is built.
@@ -35,6 +38,8 @@ class CommandTable {
   // Adds the entries; a word that is already in the table is refused (DuplicateCommandWord), so
   // two subsystems can never silently claim the same word.
   void add(std::span<const CommandEntry> entries);
+  // The same, each entry marked as changing only `savedParts` of the save snapshot.
+  void add(std::span<const CommandEntry> entries, uint32_t savedParts);
   void add(const CommandEntry& entry);
   const CommandEntry* find(std::string_view word) const;
   const CommandEntry* find(std::string_view word, uint32_t hash) const;

@@ -1,6 +1,7 @@
 // Jumps, subroutines, loops, conditions, skips, and the commands that end or restart the game.
 #include "engine/commands.h"
 #include "engine/engine.h"
+#include "persist/save_state.h"
 #include "engine/errors.h"
 #include "engine/readers.h"
 #include "shell/menu_bar.h"
@@ -9,7 +10,10 @@
 namespace tesmark {
 namespace {
 
-void pushEntry(Engine& e, int32_t v) { e.stack.entries[e.stack.depth++] = v; }
+void pushEntry(Engine& e, int32_t v) {
+  noteSavedParts(*e.saveState, saved::kStack);
+  e.stack.entries[e.stack.depth++] = v;
+}
 
 void gotoCommand(Engine& e) { jumpToLabelIndex(e, readJumpTarget(e)); }
 
@@ -26,6 +30,7 @@ void returnCommand(Engine& e) {
   if (e.stack.depth == 0 || e.stack.entries[e.stack.depth - 1] <= 0) {
     reportError(e, "スタックエラー", "returnとgosub文が正しく対応していません。");
   }
+  noteSavedParts(*e.saveState, saved::kStack);
   e.script.position = e.stack.entries[--e.stack.depth];
   if (e.run.subroutineEntered) {
     e.run.subroutineEntered = false;
@@ -75,10 +80,12 @@ void nextCommand(Engine& e) {
   if (var < 0 || var >= kVariables) {
     reportError(e, "スタックエラー", "next文とfor文が正しく対応していません。");
   }
+  noteNumericWrite(*e.saveState, var);
   int32_t& v = e.vars.num[var];
   v = static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(step));
   e.vars.applyLimits();
   if ((step > 0 && v > end) || (step < 0 && v < end)) {
+    noteSavedParts(*e.saveState, saved::kStack);
     s.depth -= 4;
     return;
   }
@@ -90,6 +97,7 @@ void breakCommand(Engine& e) {
   if (s.depth < 4 || s.entries[s.depth - 1] > 0) {
     reportError(e, "スタックエラー", "break文とfor文が正しく対応していません。");
   }
+  noteSavedParts(*e.saveState, saved::kStack);  // every way out pops the loop frame
   skipBlanks(e);
   if (e.script.cur() == '*') {
     std::string label = readLabel(e);

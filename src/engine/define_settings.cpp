@@ -32,8 +32,12 @@ void resetCycle(Engine& e) {
 }  // namespace
 
 const Subsystem& engineSubsystem() {
-  static const Subsystem s{
-      "engine", {controlFlowCommands(), variableCommands(), utilityCommands(), kCommands, debugCommands()}, resetCycle};
+  static const Subsystem s{"engine",
+                           {kCommands, debugCommands()},
+                           resetCycle,
+                           nullptr,
+                           nullptr,
+                           {controlFlowCommands(), variableCommands(), utilityCommands()}};
   return s;
 }
 

@@ -38,6 +38,7 @@ struct SelectionSettings;
 struct RightClickSettings;
 struct SaveSettings;
 struct GlobalDataSwitches;
+struct SaveState;
 struct MenuBarSettings;
 struct InputDialogState;
 
@@ -141,6 +142,7 @@ struct Engine {
   std::unique_ptr<GlobalDataSwitches> globalData;   // persist/persist_settings.h
   std::unique_ptr<MenuBarSettings> menuBar;         // shell/menu_settings.h
   std::unique_ptr<InputDialogState> inputDialog;    // interaction/input_dialog.h
+  std::unique_ptr<SaveState> saveState;             // persist/save_state.h: the snapshot
   uint32_t timerBase = 0;  // the clock at the last `resettimer` (0 before the first)
 
   std::array<char, 256> wordBuffer{};  // readWord's result

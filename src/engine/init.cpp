@@ -15,6 +15,7 @@
 #include "interaction/interaction_settings.h"
 #include "interaction/traps.h"
 #include "persist/persist_settings.h"
+#include "persist/save_state.h"
 #include "persist/saves.h"
 #include "platform/file_write.h"
 #include "resources/game_files.h"
@@ -57,7 +58,8 @@ Engine::Engine(platform::Platform& p, EngineOptions o)
       saves(std::make_unique<SaveSettings>()),
       globalData(std::make_unique<GlobalDataSwitches>()),
       menuBar(std::make_unique<MenuBarSettings>()),
-      inputDialog(std::make_unique<InputDialogState>()) {
+      inputDialog(std::make_unique<InputDialogState>()),
+      saveState(std::make_unique<SaveState>()) {
   registerAllCommands(commands);
   versionLines = {std::string("Tesmark Version ") + kVersion, "(C) Tesmark developers"};
   vars.resetLimits();
@@ -85,6 +87,7 @@ void runInitialisationCycle(Engine& e) {
   scanLabels(e);
   runLoop(e, true);
   loadLogs(e);
+  loadEnvironment(e);
   e.platform.window().showWindow();
   e.platform.clock().sleep(500);
   e.platform.input().setTimer(1, 100);

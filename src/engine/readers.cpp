@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/engine.h"
+#include "persist/save_state.h"
 #include "engine/errors.h"
 
 namespace tesmark {
@@ -281,6 +282,7 @@ int readNumericVariableNumber(Engine& e) {
   int32_t n = readNumber(e);
   checkVariableNumber(e, n, '%');
   skipBlanks(e);
+  noteNumericWrite(*e.saveState, n);
   return n;
 }
 
@@ -290,6 +292,7 @@ int readStringVariableNumber(Engine& e) {
   int32_t n = readNumber(e);
   checkVariableNumber(e, n, '$');
   skipBlanks(e);
+  noteStringWrite(*e.saveState, n);
   return n;
 }
 

@@ -9,7 +9,7 @@
 #include "interaction/event_pump.h"
 #include "interaction/traps.h"
 #include "text/message_window.h"
-#include "persist/saves.h"
+#include "persist/snapshot.h"
 #include "platform/posix_services.h"
 #include "text/read_marks.h"
 
@@ -128,6 +128,7 @@ inline void runCommandStatement(Engine& e) {
   const CachedCommand* cached = e.script.cache.command(e.script.position);
   if (cached && (!cached->defineOnly || e.run.defineMode) && !e.run.titleRequested) {
     e.script.position = cached->arguments;
+    noteSavedParts(*e.saveState, cached->savedParts);
     cached->handler(e);
     return;
   }

@@ -15,6 +15,7 @@ struct CachedCommand {
   void (*handler)(Engine&) = nullptr;
   bool defineOnly = false;
   int32_t arguments = 0;
+  uint32_t savedParts = ~0u;  // CommandEntry::savedParts
 };
 
 // A literal label (`*name`) read at a position: its index in the label table and the position

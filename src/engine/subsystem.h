@@ -19,6 +19,9 @@ struct Subsystem {
   void (*resetCycle)(Engine&) = nullptr;  // settings that each initialisation cycle resets
   void (*resetGame)(Engine&) = nullptr;   // its part of the start state of a new game
   void (*atExit)(Engine&) = nullptr;      // what it writes when the program ends
+  // Command tables whose commands mark their own changes to the save snapshot (the variables
+  // and the stack, persist/save_state.h); a command of the other tables may change any part.
+  std::vector<std::span<const CommandEntry>> selfMarkingCommands = {};
 };
 
 // The descriptors in the order their resets and exit steps run (the message window before

@@ -26,6 +26,7 @@ std::span<const Subsystem* const> subsystems() {
 void registerAllCommands(CommandTable& table) {
   for (const Subsystem* s : subsystems()) {
     for (std::span<const CommandEntry> entries : s->commands) table.add(entries);
+    for (std::span<const CommandEntry> entries : s->selfMarkingCommands) table.add(entries, 0);
   }
 }
 

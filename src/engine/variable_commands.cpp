@@ -5,6 +5,7 @@
 
 #include "engine/commands.h"
 #include "engine/engine.h"
+#include "persist/save_state.h"
 #include "engine/errors.h"
 #include "engine/readers.h"
 
@@ -26,6 +27,7 @@ void movCommand(Engine& e) {
     }
     case '?': {
       int32_t* element = readArrayElement(e);
+      noteSavedParts(*e.saveState, saved::kArrays);
       expectComma(e);
       *element = readNumber(e);
       return;
@@ -48,6 +50,7 @@ void movNCommand(Engine& e) {
   if (n + K > kVariables) reportError(e, "エラー", "mov" + std::to_string(K) + "の変数が4095を超えます。");
   for (int i = 0; i < K; ++i) {
     expectComma(e);
+    noteNumericWrite(*e.saveState, n + i);
     e.vars.num[n + i] = readNumber(e);
   }
   e.vars.applyLimits();
@@ -57,6 +60,7 @@ void movlCommand(Engine& e) {
   if (peekArgument(e) != '?') reportError(e, "エラー", "movlの第一引数は?数字です。");
   ArrayRecord* array = nullptr;
   int32_t* row = readArrayElement(e, true, &array);
+  noteSavedParts(*e.saveState, saved::kArrays);
   int32_t m = array->max[array->dimensions - 1];
   for (int32_t j = 0; j <= m; ++j) {
     expectComma(e);
@@ -204,6 +208,7 @@ void cmpCommand(Engine& e) {
 
 void dimCommand(Engine& e) {
   if (peekArgument(e) != '?') reportError(e, "エラー", "Dim文の第一引数は~数字です。");
+  noteSavedParts(*e.saveState, saved::kArrays);
   ++e.script.position;
   int32_t number = readNumber(e);
   skipBlanks(e);

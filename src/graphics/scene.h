@@ -74,6 +74,10 @@ void composeScene(Engine& e, std::optional<InclusiveRect> area);
 // Reads effect arguments at the script position and shows the scene with them.
 void readEffectAndShow(Engine& e);
 
+// The background `name` (a picture tag, or with `colour` 0xRRGGBB a filled one), centred when
+// smaller than the screen; the standing pictures are emptied and the whole screen is dirty.
+void setBackground(Engine& e, const std::string& name, std::optional<uint32_t> colour);
+
 // Standing picture k (0 left, 1 centre, 2 right) centred on its slot, standing on the baseline.
 void placeStanding(Engine& e, int k);
 

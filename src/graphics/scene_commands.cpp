@@ -57,34 +57,12 @@ void clearSprite(Engine& e, int n) {
   slot.name.clear();
 }
 
-void bgCommand(Engine& e) {
-  hideWindow(e);
+}  // namespace
+
+void setBackground(Engine& e, const std::string& name, std::optional<uint32_t> colour) {
   const int width = e.screenWidth, height = e.screenHeight;
   Scene& sc = e.scene;
   ScreenSurfaces& s = e.surfaces;
-  skipBlanks(e);
-  std::optional<uint32_t> colour;  // 0xRRGGBB
-  std::string name;
-  if (e.script.cur() == '#') {
-    const int pos = e.script.position;
-    colour = readColour(e, pos + 1);
-    name.assign(reinterpret_cast<const char*>(e.script.data()) + pos, 7);
-    e.script.position = pos + 7;
-    skipBlanks(e);
-  } else if (isWordStart(e.script.cur())) {
-    const int pos = e.script.position;
-    const std::string_view word = readWord(e);
-    if (word == "black" || word == "white") {
-      colour = word == "black" ? 0u : 0xFFFFFFu;
-      name = word;
-    } else {
-      e.script.position = pos;  // a string alias
-      name = readString(e);
-    }
-  } else {
-    name = readString(e);
-  }
-  checkPictureName(e, name);
   sc.bgName = name;
 
   Surface& bg = s.bgSurface;
@@ -110,6 +88,36 @@ void bgCommand(Engine& e) {
     sc.stand[k].name.clear();
   }
   sc.dirty = {0, 0, width - 1, height - 1};
+}
+
+namespace {
+
+void bgCommand(Engine& e) {
+  hideWindow(e);
+  skipBlanks(e);
+  std::optional<uint32_t> colour;  // 0xRRGGBB
+  std::string name;
+  if (e.script.cur() == '#') {
+    const int pos = e.script.position;
+    colour = readColour(e, pos + 1);
+    name.assign(reinterpret_cast<const char*>(e.script.data()) + pos, 7);
+    e.script.position = pos + 7;
+    skipBlanks(e);
+  } else if (isWordStart(e.script.cur())) {
+    const int pos = e.script.position;
+    const std::string_view word = readWord(e);
+    if (word == "black" || word == "white") {
+      colour = word == "black" ? 0u : 0xFFFFFFu;
+      name = word;
+    } else {
+      e.script.position = pos;  // a string alias
+      name = readString(e);
+    }
+  } else {
+    name = readString(e);
+  }
+  checkPictureName(e, name);
+  setBackground(e, name, colour);
   expectComma(e);
   readEffectAndShow(e);
 }

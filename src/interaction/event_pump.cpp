@@ -1,6 +1,7 @@
 #include "interaction/event_pump.h"
 
 #include "engine/engine.h"
+#include "persist/save_state.h"
 #include "interaction/animation.h"
 #include "shell/window_proc.h"
 
@@ -12,6 +13,8 @@ constexpr int64_t kVirtualKeyReturn = 0x0D;
 }  // namespace
 
 bool pumpOneMessage(Engine& e) {
+  // A wait lets the menus, the timer and the animations change what a save records.
+  noteSavedParts(*e.saveState, saved::kAll);
   platform::Message m;
   if (!e.platform.input().peekMessage(m, true)) return false;
   // The accelerator table has one entry: Alt+Enter chooses the full-screen toggle, and the

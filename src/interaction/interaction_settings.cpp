@@ -30,32 +30,17 @@ void selectvoiceCommand(Engine& e) {
   }
 }
 
-// The action words `rmenu` accepts (`savedlg` and `loaddlg` belong to `systemcall` only).
-bool rmenuAction(std::string_view word, SystemAction& action) {
-  static constexpr std::pair<std::string_view, SystemAction> kWords[] = {
-      {"lookback", SystemAction::Lookback}, {"windowerase", SystemAction::WindowErase},
-      {"load", SystemAction::Load},         {"save", SystemAction::Save},
-      {"reset", SystemAction::Reset},       {"skip", SystemAction::Skip},
-      {"lookback2", SystemAction::Lookback2}, {"resetdlg", SystemAction::ResetDialog},
-  };
-  for (auto [w, a] : kWords) {
-    if (w == word) {
-      action = a;
-      return true;
-    }
-  }
-  return false;
-}
-
 void rmenuCommand(Engine& e) {
   std::vector<RightClickItem> items;
   for (;;) {
     RightClickItem item;
     item.text = readString(e);
     expectComma(e);
-    if (!rmenuAction(readWord(e), item.action) || items.size() >= kMaxRightClickItems) {
+    const std::optional<SystemAction> action = systemActionOfWord(readWord(e), ActionWords::Rmenu);
+    if (!action || items.size() >= kMaxRightClickItems) {
       reportError(e, "エラー", "rmenu命令へのパラメータが間違っています。");
     }
+    item.action = *action;
     items.push_back(std::move(item));
     if (peekArgument(e) != ',') break;
     expectComma(e);
@@ -126,6 +111,25 @@ const CommandEntry kCommands[] = {
 };
 
 }  // namespace
+
+std::optional<SystemAction> systemActionOfWord(std::string_view word, ActionWords of) {
+  // `savedlg` and `loaddlg` belong to `systemcall` only, `lookback2` to `rmenu` only.
+  static constexpr struct {
+    std::string_view word;
+    SystemAction action;
+    bool rmenu, systemcall;
+  } kWords[] = {
+      {"lookback", SystemAction::Lookback, true, true},       {"windowerase", SystemAction::WindowErase, true, true},
+      {"load", SystemAction::Load, true, true},               {"save", SystemAction::Save, true, true},
+      {"reset", SystemAction::Reset, true, true},             {"skip", SystemAction::Skip, true, true},
+      {"savedlg", SystemAction::SaveDialog, false, true},     {"loaddlg", SystemAction::LoadDialog, false, true},
+      {"lookback2", SystemAction::Lookback2, true, false},    {"resetdlg", SystemAction::ResetDialog, true, true},
+  };
+  for (const auto& w : kWords) {
+    if (w.word == word && (of == ActionWords::Rmenu ? w.rmenu : w.systemcall)) return w.action;
+  }
+  return std::nullopt;
+}
 
 std::span<const CommandEntry> interactionSettingCommands() { return kCommands; }
 

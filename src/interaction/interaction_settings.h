@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tesmark {
@@ -31,6 +33,10 @@ enum class SystemAction : int {
   SaveDialog = 6, LoadDialog = 7, Lookback2 = 8, ResetDialog = 9,
 };
 
+// The action a word of `rmenu` or of `systemcall` names; nullopt when that command has no such word.
+enum class ActionWords { Rmenu, Systemcall };
+std::optional<SystemAction> systemActionOfWord(std::string_view word, ActionWords of);
+
 struct RightClickItem {
   std::string text;  // Shift-JIS
   SystemAction action = SystemAction::Lookback;
@@ -55,6 +61,7 @@ struct RightClickSettings {
   // Open, cancel, hover change, decision, refusal, yes, no (the last two not reset by a cycle).
   std::array<std::string, 7> voices;
   bool modeSaya = false;  // sprites 0..9, bars and numbers stay undrawn while the menu is open
+  bool enabled = true;    // `rmode`: 0 makes a right click do nothing; on at each new game
 };
 
 }  // namespace tesmark

@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "engine/subsystem.h"
 #include "interaction/buttons.h"
+#include "interaction/interaction_settings.h"
 #include "interaction/traps.h"
 
 namespace tesmark {
@@ -13,6 +14,7 @@ std::span<const CommandEntry> interactionSettingCommands();
 std::span<const CommandEntry> buttonCommands();
 std::span<const CommandEntry> selectionCommands();
 std::span<const CommandEntry> inputDialogCommands();
+std::span<const CommandEntry> rightClickCommands();
 void resetInteractionSettings(Engine& e);
 
 namespace {
@@ -29,6 +31,7 @@ void resetGame(Engine& e) {
   e.input.autoMode = false;
   e.input.skipMode = false;
   resetButtonsAtStart(e);
+  e.rightClick->enabled = true;
 }
 
 }  // namespace
@@ -36,7 +39,7 @@ void resetGame(Engine& e) {
 const Subsystem& interactionSubsystem() {
   static const Subsystem s{"interaction",
                            {waitCommands(), trapCommands(), interactionSettingCommands(), buttonCommands(),
-                            selectionCommands(), inputDialogCommands()},
+                            selectionCommands(), inputDialogCommands(), rightClickCommands()},
                            resetCycle, resetGame};
   return s;
 }

@@ -3,10 +3,12 @@
 #include "engine/engine.h"
 #include "engine/errors.h"
 #include "engine/labels.h"
+#include "persist/save_state.h"
 #include "graphics/effects.h"
 #include "graphics/scene.h"
 #include "interaction/event_pump.h"
 #include "interaction/interaction_settings.h"
+#include "interaction/system_screens.h"
 #include "interaction/wait_loop.h"
 #include "text/lookback.h"
 #include "text/message_window.h"
@@ -21,7 +23,8 @@ void showWindowArea(Engine& e) {
   runEffect(e, fx.number, fx.duration, fx.image, area);
 }
 
-// The window out of the scene until a click, a right click, Space or Esc; then back.
+}  // namespace
+
 void hideWindowUntilClick(Engine& e) {
   TextState& t = e.text;
   InputState& in = e.input;
@@ -44,11 +47,9 @@ void hideWindowUntilClick(Engine& e) {
   showWindowArea(e);
 }
 
-}  // namespace
-
 void systemMenu(Engine& e, int action) {
   const RightClickSettings& r = *e.rightClick;
-  if (action == kRightClick && r.mode == RightClickMode::Off) return;
+  if (action == kRightClick && (r.mode == RightClickMode::Off || !r.enabled)) return;
   if (e.run.screenOpen) return;
   e.run.screenOpen = true;
   if (action == kRightClick && r.mode == RightClickMode::Subroutine) {
@@ -57,6 +58,7 @@ void systemMenu(Engine& e, int action) {
       e.run.screenOpen = false;
       reportError(e, "スタックエラー", "rgosub処理のせいでスタックが溢れました。");
     }
+    noteSavedParts(*e.saveState, saved::kStack);
     e.stack.entries[e.stack.depth++] = e.script.position;
     jumpToLabel(e, r.subroutineLabel);
   } else if (action == kRightClick && r.mode == RightClickMode::Lookback) {
@@ -64,6 +66,8 @@ void systemMenu(Engine& e, int action) {
   } else if ((action == kRightClick && r.mode == RightClickMode::WindowErase) ||
              action == static_cast<int>(SystemAction::WindowErase)) {
     hideWindowUntilClick(e);
+  } else {
+    runSystemAction(e, action);  // the menu of `rmenu`, or a system action
   }
   e.run.screenOpen = false;
 }

@@ -11,9 +11,13 @@ inline constexpr int kRightClick = -1;  // the action of a right click: the chos
 // Runs the right-click behaviour (action kRightClick) or one system action. Afterwards the
 // caller looks at RunState: subroutineEntered, titleRequested, gameLoaded.
 //
-// Built so far: `roff` (nothing happens), `rgosub` (the subroutine is entered), `rlookback`
-// (the lookback), and the default, which hides the message window until the next click or key.
-// The menu of `rmenu` and the system screens behind it are not built yet and do nothing.
+// A right click does nothing with `roff` or `rmode 0`, enters the subroutine of `rgosub`,
+// opens the lookback with `rlookback`, the menu of `rmenu` items and the system screens behind
+// it (interaction/system_screens.h) in the menu mode, and by default hides the message window
+// until the next click or key.
 void systemMenu(Engine& e, int action);
+
+// The window out of the scene until a click, a right click, Space or Esc; then back.
+void hideWindowUntilClick(Engine& e);
 
 }  // namespace tesmark

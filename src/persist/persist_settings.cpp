@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/readers.h"
 #include "engine/subsystem.h"
+#include "persist/save_state.h"
 #include "persist/saves.h"
 #include "platform/platform.h"
 
@@ -42,10 +43,18 @@ void resetCycle(Engine& e) {
   s.slotWord = platform::utf8ToSjis("しおり");
 }
 
+void resetGame(Engine& e) {
+  // Save points on, and the next snapshot a whole copy of the new game.
+  e.saveState->savePointsOn = true;
+  noteSavedParts(*e.saveState, saved::kAll);
+}
+
 }  // namespace
 
+std::span<const CommandEntry> saveCommands();
+
 const Subsystem& persistSubsystem() {
-  static const Subsystem s{"persist", {kCommands}, resetCycle, nullptr, writeGlobalData};
+  static const Subsystem s{"persist", {kCommands, saveCommands()}, resetCycle, resetGame, writeGlobalData};
   return s;
 }
 

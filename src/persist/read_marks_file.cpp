@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "engine/engine.h"
-#include "persist/saves.h"
-#include "platform/file_write.h"
-#include "resources/game_files.h"
+#include "persist/game_data.h"
 
 namespace tesmark {
 namespace {
@@ -18,10 +16,8 @@ void loadReadMarks(Engine& e) {
   TextState& t = e.text;
   t.readMarks.assign(static_cast<size_t>(std::max(e.script.length, 0)) / 8, 0);
   t.readMarksExist = true;
-  std::optional<std::filesystem::path> path = findGameFileToRead(e.options.gameDir, kReadMarksFile);
-  if (!path) return;
   // The bitmap of the longest script; a bigger file is none of ours and is left unread.
-  if (auto bytes = platform::readFileWhole(*path, kScriptBufferSize / 8 + 1)) applyReadMarkBytes(e, *bytes);
+  if (auto bytes = readGameData(e, kReadMarksFile, kScriptBufferSize / 8 + 1)) applyReadMarkBytes(e, *bytes);
 }
 
 void applyReadMarkBytes(Engine& e, std::string_view bytes) {
@@ -32,8 +28,7 @@ void applyReadMarkBytes(Engine& e, std::string_view bytes) {
 void writeReadMarks(Engine& e) {
   const TextState& t = e.text;
   if (!t.readMarksExist) return;
-  std::optional<std::filesystem::path> path = gameWritePath(e.options.gameDir, kReadMarksFile);
-  noteGameFileWrite(e, kReadMarksFile, path && platform::writeFileWhole(*path, std::span<const uint8_t>(t.readMarks)));
+  writeGameData(e, kReadMarksFile, std::span<const uint8_t>(t.readMarks));
 }
 
 }  // namespace tesmark

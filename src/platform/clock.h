@@ -30,6 +30,10 @@ struct TimeOfDay {
 TimeOfDay utcTimeOfDay(int64_t secondsSinceEpoch);
 // The local calendar time now (the system's time zone).
 TimeOfDay localTimeOfDay();
+// The local calendar time of `secondsSinceEpoch`, and the seconds of a local or UTC calendar time.
+TimeOfDay localTimeOfDay(int64_t secondsSinceEpoch);
+int64_t secondsOfLocalTime(const TimeOfDay& t);
+int64_t secondsOfUtcTime(const TimeOfDay& t);
 
 class Clock {
  public:
@@ -52,6 +56,11 @@ class Clock {
   // The time of day now. Window: the local time. Headless: the epoch (--epoch) plus the
   // virtual clock, in UTC, so runs are reproducible.
   virtual TimeOfDay timeOfDay() = 0;
+  // File times in the calendar of timeOfDay(), so that a file stamped with the time of day
+  // reads back as that time of day: the calendar time of an instant (seconds since the epoch)
+  // and the instant of a calendar time. Window: local time. Headless: UTC.
+  virtual TimeOfDay calendarAt(int64_t secondsSinceEpoch) { return localTimeOfDay(secondsSinceEpoch); }
+  virtual int64_t instantOf(const TimeOfDay& t) { return secondsOfLocalTime(t); }
 };
 
 }  // namespace tesmark::platform

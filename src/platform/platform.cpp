@@ -38,11 +38,39 @@ TimeOfDay utcTimeOfDay(int64_t secondsSinceEpoch) {
   return fromTm(tm);
 }
 
-TimeOfDay localTimeOfDay() {
-  const std::time_t t = std::time(nullptr);
+TimeOfDay localTimeOfDay() { return localTimeOfDay(static_cast<int64_t>(std::time(nullptr))); }
+
+TimeOfDay localTimeOfDay(int64_t secondsSinceEpoch) {
+  const std::time_t t = static_cast<std::time_t>(secondsSinceEpoch);
   std::tm tm{};
   localtime_r(&t, &tm);
   return fromTm(tm);
+}
+
+namespace {
+
+std::tm toTm(const TimeOfDay& t) {
+  std::tm tm{};
+  tm.tm_year = t.year - 1900;
+  tm.tm_mon = t.month - 1;
+  tm.tm_mday = t.day;
+  tm.tm_hour = t.hour;
+  tm.tm_min = t.minute;
+  tm.tm_sec = t.second;
+  tm.tm_isdst = -1;
+  return tm;
+}
+
+}  // namespace
+
+int64_t secondsOfLocalTime(const TimeOfDay& t) {
+  std::tm tm = toTm(t);
+  return static_cast<int64_t>(std::mktime(&tm));
+}
+
+int64_t secondsOfUtcTime(const TimeOfDay& t) {
+  std::tm tm = toTm(t);
+  return static_cast<int64_t>(timegm(&tm));
 }
 
 bool setMenuCheck(std::vector<MenuItem>& items, int id, bool checked) {

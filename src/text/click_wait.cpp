@@ -12,6 +12,7 @@
 #include "engine/readers.h"
 #include "graphics/image_loader.h"
 #include "interaction/event_pump.h"
+#include "interaction/system_menu.h"
 #include "interaction/wait_loop.h"
 #include "persist/read_marks_file.h"
 #include "persist/saves.h"
@@ -191,8 +192,9 @@ ClickWaitEnd clickWait(Engine& e, int kind, bool rightClickMenu) {
       if (rightClickMenu && (in.rightClicked || keyHeld(e, platform::Key::Esc))) {
         waitForEscRelease(e);
         in.rightClicked = false;
-        // The right-click menu of the system screens opens here; what it did decides whether
-        // the wait goes on.
+        // The right-click menu and the system screens; what they did decides whether the wait
+        // goes on (the message window set waitKind for a subroutine's `return`).
+        systemMenu(e, kRightClick);
         if (e.run.subroutineEntered || e.run.titleRequested || e.run.gameLoaded) {
           end = ClickWaitEnd::Interrupted;
           return true;

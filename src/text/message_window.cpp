@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "persist/save_state.h"
 #include "engine/errors.h"
 #include "engine/labels.h"
 #include "engine/readers.h"
@@ -119,8 +120,10 @@ void callTextSubroutine(Engine& e, int kind) {
   if (e.stack.depth > kStackSize - 1) {
     reportError(e, "スタックエラー", "textgosub処理のせいでスタックが溢れました。");
   }
+  noteSavedParts(*e.saveState, saved::kStack);
   e.stack.entries[e.stack.depth++] = e.script.position;
   t.markEndedLine = e.script.data()[e.script.position] == '\n';
+  e.saveState->savePointsOn = false;  // the routine's own statements are no save points
   jumpToLabel(e, t.textgosubLabel);
 }
 
@@ -333,6 +336,8 @@ InclusiveRect messageWindowArea(const Engine& e) {
 }
 
 void displayText(Engine& e, std::string_view line) {
+  // Text changes the lookback and may change colours, waits and anything a wait lets happen.
+  noteSavedParts(*e.saveState, saved::kAll);
   if (e.textSink) e.textSink(line);
   TextState& t = e.text;
   t.lineCells = static_cast<int>(line.size() / 2);

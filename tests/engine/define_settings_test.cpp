@@ -322,7 +322,9 @@ TEST(CommandTableWalk, EveryWordOnceAndTheDefineOnlySetExact) {
   size_t listed = 0;
   std::set<std::string_view> words;
   for (const Subsystem* s : subsystems()) {
-    for (std::span<const CommandEntry> entries : s->commands) {
+    std::vector<std::span<const CommandEntry>> tables = s->commands;
+    tables.insert(tables.end(), s->selfMarkingCommands.begin(), s->selfMarkingCommands.end());
+    for (std::span<const CommandEntry> entries : tables) {
       for (const CommandEntry& entry : entries) {
         ++listed;
         EXPECT_TRUE(words.insert(entry.word).second) << entry.word;

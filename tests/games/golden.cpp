@@ -110,12 +110,49 @@ std::vector<std::string> splitWords(const std::string& text) {
   return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
 }
 
-// Plays the game of `folder` once and gathers its outputs under the names expected/ uses.
+// One run of the game in `game` (prepared by play), its outputs gathered under `prefix`.
+void playOnce(const fs::path& tesmark, const fs::path& folder, const fs::path& game, const fs::path& scratch,
+              const fs::path& events, const std::string& prefix, Files& result) {
+  const fs::path run = scratch / (prefix + "run");
+  fs::create_directories(run);
+  const fs::path state = scratch / (prefix + "state.json");
+  std::vector<std::string> argv = {tesmark.string(), "--headless", "--dump-state", state.string()};
+  if (fs::exists(events)) {
+    argv.push_back("--events");
+    argv.push_back(fs::absolute(events).string());
+  }
+  for (const std::string& word : splitWords(readFile(folder / "args"))) argv.push_back(word);
+  argv.push_back(game.string());
+  const fs::path out = scratch / (prefix + "stdout.txt"), err = scratch / (prefix + "stderr.txt");
+  const Files before = readTree(game);
+  const int status = runProgram(argv, run, out, err);
+
+  result[prefix + "status"] = std::to_string(status) + "\n";
+  if (fs::exists(state)) result[prefix + "state.json"] = readFile(state);
+  for (const fs::path& stream : {out, err}) {
+    const std::string text = readFile(stream);
+    if (!text.empty()) result[prefix + stream.filename().string().substr(prefix.size())] = text;
+  }
+  for (const auto& [name, bytes] : readTree(run)) result[prefix + "shots/" + name] = bytes;
+  const Files after = readTree(game);
+  std::string removed;
+  for (const auto& [name, bytes] : before) {
+    if (!after.contains(name)) removed += name + "\n";
+  }
+  if (!removed.empty()) result[prefix + "removed.txt"] = removed;
+  for (const auto& [name, bytes] : after) {
+    auto it = before.find(name);
+    if (it == before.end() || it->second != bytes) result[prefix + "files/" + name] = bytes;
+  }
+}
+
+// Plays the game of `folder` and gathers its outputs under the names expected/ uses. With a
+// `runs` file (a number N), the game is played N times in the same folder, as a player starts
+// it again; the outputs of run K after the first are under "runK/", and run K reads
+// eventsK.txt when there is one.
 Files play(const fs::path& tesmark, const fs::path& folder) {
   ScratchFolder scratch;
-  const fs::path run = scratch.path() / "run";
   const fs::path game = scratch.path() / "game";
-  fs::create_directories(run);
   fs::create_directories(game);
 
   // The game's own sources are UTF-8 scripts; a game kept elsewhere (game_dir) is a real game
@@ -130,34 +167,15 @@ Files play(const fs::path& tesmark, const fs::path& folder) {
     writeFile(game / name, bytes);
   }
 
-  std::vector<std::string> argv = {tesmark.string(), "--headless", "--dump-state",
-                                   (scratch.path() / "state.json").string()};
-  if (fs::exists(folder / "events.txt")) {
-    argv.push_back("--events");
-    argv.push_back(fs::absolute(folder / "events.txt").string());
-  }
-  for (const std::string& word : splitWords(readFile(folder / "args"))) argv.push_back(word);
-  argv.push_back(game.string());
-  const fs::path out = scratch.path() / "stdout.txt", err = scratch.path() / "stderr.txt";
-  const int status = runProgram(argv, run, out, err);
-
+  const std::vector<std::string> runsWords = splitWords(readFile(folder / "runs"));
+  const int runs = runsWords.empty() ? 1 : std::max(1, std::atoi(runsWords[0].c_str()));
   Files result;
-  result["status"] = std::to_string(status) + "\n";
-  if (fs::exists(scratch.path() / "state.json")) result["state.json"] = readFile(scratch.path() / "state.json");
-  for (const fs::path& stream : {out, err}) {
-    const std::string text = readFile(stream);
-    if (!text.empty()) result[stream.filename().string()] = text;
-  }
-  for (const auto& [name, bytes] : readTree(run)) result["shots/" + name] = bytes;
-  const Files after = readTree(game);
-  std::string removed;
-  for (const auto& [name, bytes] : input) {
-    if (!after.contains(name)) removed += name + "\n";
-  }
-  if (!removed.empty()) result["removed.txt"] = removed;
-  for (const auto& [name, bytes] : after) {
-    auto it = input.find(name);
-    if (it == input.end() || it->second != bytes) result["files/" + name] = bytes;
+  for (int k = 1; k <= runs; ++k) {
+    const std::string prefix = k == 1 ? "" : "run" + std::to_string(k) + "/";
+    fs::path events = folder / ("events" + std::to_string(k) + ".txt");
+    if (k == 1 || !fs::exists(events)) events = folder / "events.txt";
+    if (!prefix.empty()) fs::create_directories(scratch.path() / prefix);
+    playOnce(tesmark, folder, game, scratch.path(), events, prefix, result);
   }
   return result;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "engine/errors.h"
 
@@ -22,6 +23,11 @@ void GameFolder::write(const std::string& name, const std::string& utf8Text, boo
   std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << (raw ? utf8Text : platform::utf8ToSjis(utf8Text));
+}
+
+std::string fileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 std::string RunResult::str(int n) const { return platform::sjisToUtf8(engine->vars.str[n]); }

@@ -23,6 +23,9 @@ struct GameFolder {
   std::filesystem::path dir;
 };
 
+// The bytes of a file ("" when it cannot be read).
+std::string fileBytes(const std::filesystem::path& path);
+
 struct RunResult {
   int status = 0;              // 0 end, 1 error, 3 clock limit
   std::string errorTitle;      // UTF-8

@@ -48,7 +48,8 @@ const TimingCase kTimings[] = {
     {"CtrlEndsAWait", "!s0あ@", "2000 keydown ctrl\n", 1000},
     {"SkipModeEndsEveryWait", "!s0あ@い@う\\え@", "2000 menu 40006\n", 1000},
     {"SkipModeTypesWithoutDelay", "あ@いうえお", "2000 menu 40006\n", 1000},
-    {"RightClickDoesNotEndAWait", "!s0あ@", "2000 rclick 5 5\n3000 click 5 5\n", 2000},
+    // By default a right click hides the window until a click; the next click ends the wait.
+    {"RightClickHidesTheWindowUntilAClick", "!s0あ@", "2000 rclick 5 5\n3000 click 5 5\n4000 click 5 5\n", 3000},
     {"AutoclickEndsEachWait", "autoclick 300\n!s0あ@い@", "", 600},
     {"AutoclickIgnoresClicks", "autoclick 300\n!s0あ@", "1100 click 5 5\n1150 keydown ctrl\n", 300},
     {"ClickCommandWaits", "click", "2500 click 5 5\n", 1500},

@@ -71,6 +71,8 @@ class HeadlessPlatform : public Platform,
   // Real time passes; the virtual clock stands still.
   void waitRealTime(uint32_t ms) override;
   TimeOfDay timeOfDay() override;
+  TimeOfDay calendarAt(int64_t secondsSinceEpoch) override { return utcTimeOfDay(secondsSinceEpoch); }
+  int64_t instantOf(const TimeOfDay& t) override { return secondsOfUtcTime(t); }
 
   bool peekMessage(Message& out, bool remove) override;
   void postMessage(const Message& m) override;
