@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "audio/wave_reader.h"
@@ -182,7 +183,10 @@ TEST_F(SdlAudioTest, MidiIsMixedIntoTheDeviceOutput) {
   setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
   start("disk");
   ASSERT_TRUE(audio().playFile(Stream::Midi, write("note.mid", midiFile(4)), "note.mid", false));
-  platform_->clock().sleep(700);
+  // The device writes 176400 bytes a second in real time: wait for 0.7 s of them, however
+  // long a loaded machine takes to write them.
+  std::error_code ec;
+  EXPECT_TRUE(within(10000, [&] { return std::filesystem::file_size(output, ec) >= 123480 && !ec; }));
   platform_.reset();  // closes the device and the file
   unsetenv("SDL_DISKAUDIOFILE");
   std::ifstream in(output, std::ios::binary);

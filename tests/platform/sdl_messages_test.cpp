@@ -73,7 +73,7 @@ TEST_F(SdlMessagesTest, WaitReturnsForAMessageOrAtTheDeadline) {
 TEST_F(SdlMessagesTest, TimersPostWithoutPilingUpAndStop) {
   platform_->input().setTimer(1, 30);
   platform_->input().setTimer(2, 100000);
-  platform_->clock().waitMessage(std::nullopt);
+  platform_->clock().waitMessage(platform_->clock().ticks() + 10000);  // a lost tick fails, not hangs
   EXPECT_THAT(takeAll(), ::testing::ElementsAre(Is(kMsgTimer, 1)));
 
   // Ten periods without taking messages leave one timer message, not ten.

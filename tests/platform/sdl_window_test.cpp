@@ -2,6 +2,7 @@
 // and ImageMagick's import to read what the window shows.
 #if TESMARK_HAVE_SDL
 
+#include <SDL.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,14 +14,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sdl/sdl_cursor.h"
@@ -108,7 +114,7 @@ class SdlWindowTest : public ::testing::Test {
   // The X window with this caption among the mapped windows, empty when there is none.
   static std::string findWindow(const std::string& caption) {
     std::string out;
-    if (runProgram({"xdotool", "search", "--onlyvisible", "--name", caption}, &out) != 0) return {};
+    if (runXdotool({"search", "--onlyvisible", "--name", caption}, &out) != 0) return {};
     return out.substr(0, out.find('\n'));
   }
 
@@ -132,17 +138,38 @@ class SdlWindowTest : public ::testing::Test {
     }
   }
 
+  // Pumps events until `done` holds, at most `ms`, leaving the messages queued; false when it
+  // never did.
+  bool pumpUntil(const std::function<bool()>& done, uint32_t ms = 10000) {
+    const uint32_t end = platform_->clock().ticks() + ms;
+    while (!done()) {
+      if (static_cast<int32_t>(end - platform_->clock().ticks()) <= 0) return false;
+      SDL_Delay(20);
+      Message m;
+      platform_->input().peekMessage(m, false);  // the window and its bar take in events
+    }
+    return true;
+  }
+
+  // Gives the window the keyboard focus and waits until SDL has taken it: SDL takes a focus
+  // change a moment after the X server makes it, and matches the keys held against the
+  // keyboard then, so keys sent in between come out doubled or dropped.
+  bool focus(const std::string& id) {
+    if (runXdotool({"windowfocus", "--sync", id}) != 0) return false;
+    return pumpUntil([] { return SDL_GetKeyboardFocus() != nullptr; });
+  }
+
   // Runs xdotool with `args` while pumping messages; returns those whose id is in `ids`,
-  // waiting for at most `count` of them (or 5 s).
+  // waiting for at most `count` of them (or 15 s: xdotool starts slowly on a loaded machine).
   std::vector<Message> drive(const std::vector<std::string>& args,
                              std::initializer_list<uint32_t> ids, size_t count) {
-    std::vector<std::string> command{"xdotool"};
+    std::vector<std::string> command{"timeout", "10", "xdotool"};
     command.insert(command.end(), args.begin(), args.end());
     const pid_t pid = startProgram(command);
     EXPECT_GT(pid, 0) << "xdotool did not start";
     std::vector<Message> got;
     bool exited = pid <= 0;
-    const uint32_t end = platform_->clock().ticks() + 5000;
+    const uint32_t end = platform_->clock().ticks() + 15000;
     while (got.size() < count && static_cast<int32_t>(end - platform_->clock().ticks()) > 0) {
       platform_->clock().waitMessage(end);
       for (Message m; platform_->input().peekMessage(m, true);) {
@@ -157,7 +184,7 @@ class SdlWindowTest : public ::testing::Test {
   // What the X server shows in the window, as top-down RGB bytes.
   std::vector<uint8_t> grabWindow(const std::string& id) {
     const std::string path = (dir_ / "grab.rgb").string();
-    if (runProgram({"import", "-silent", "-window", id, "-depth", "8", "rgb:" + path}) != 0) {
+    if (runProgram({"timeout", "20", "import", "-silent", "-window", id, "-depth", "8", "rgb:" + path}) != 0) {
       return {};
     }
     return readFile(path);
@@ -186,12 +213,12 @@ TEST_F(SdlWindowTest, WindowStaysHiddenUntilShownAndCarriesTheCaption) {
   EXPECT_EQ(findWindow(tag), "");
 
   platform_->window().showWindow();
-  const std::string id = findWindow(tag);
-  ASSERT_NE(id, "");
+  std::string id;
+  ASSERT_TRUE(pumpUntil([&] { return !(id = findWindow(tag)).empty(); })) << "the window did not show";
   std::string out;
-  ASSERT_EQ(runProgram({"xdotool", "getwindowgeometry", id}, &out), 0);
+  ASSERT_EQ(runXdotool({"getwindowgeometry", id}, &out), 0);
   EXPECT_THAT(out, ::testing::HasSubstr("Geometry: 800x600"));
-  ASSERT_EQ(runProgram({"xprop", "-id", id, "_NET_WM_NAME"}, &out), 0);
+  ASSERT_EQ(runProgram({"timeout", "10", "xprop", "-id", id, "_NET_WM_NAME"}, &out), 0);
   EXPECT_EQ(out, "_NET_WM_NAME(UTF8_STRING) = \"" + caption + "\"\n");
 }
 
@@ -327,8 +354,9 @@ TEST_F(SdlWindowTest, ClicksAndWheelArriveAtPictureCoordinates) {
 TEST_F(SdlWindowTest, KeysTypeCharacters) {
   const std::string id = showWindow(640, 480);
   ASSERT_NE(id, "");
+  ASSERT_TRUE(focus(id)) << "SDL did not take the focus";
   const std::vector<Message> got =
-      drive({"windowfocus", "--sync", id, "key", "Return", "Escape", "space", "type", "nN"},
+      drive({"key", "Return", "Escape", "space", "type", "nN"},
             {kMsgChar}, 5);
   // (Text outside the keyboard map, typed by xdotool through a key it remaps for a moment,
   // races with the remapping; the message tests cover Japanese text.)
@@ -341,7 +369,8 @@ TEST_F(SdlWindowTest, KeysTypeCharacters) {
 TEST_F(SdlWindowTest, KeysCountAsHeldOnlyWithTheFocus) {
   const std::string id = showWindow(640, 480);
   ASSERT_NE(id, "");
-  drive({"windowfocus", "--sync", id, "keydown", "ctrl"}, {kMsgKeyDown}, 1);
+  ASSERT_TRUE(focus(id)) << "SDL did not take the focus";
+  drive({"keydown", "ctrl"}, {kMsgKeyDown}, 1);
   EXPECT_TRUE(platform_->input().keyHeld(Key::Ctrl));
   EXPECT_FALSE(platform_->input().keyHeld(Key::Alt));
   drive({"keyup", "ctrl"}, {kMsgKeyUp}, 1);
@@ -360,17 +389,18 @@ TEST_F(SdlWindowTest, KeysCountAsHeldOnlyWithTheFocus) {
       0);
   drive({"keydown", "ctrl"}, {kMsgKeyDown}, 1);
   EXPECT_TRUE(platform_->input().keyHeld(Key::Ctrl));
-  runProgram({"xdotool", "windowfocus", "--sync", root.substr(0, root.find('\n'))});
-  platform_->clock().waitMessage(platform_->clock().ticks() + 200);
+  runXdotool({"windowfocus", "--sync", root.substr(0, root.find('\n'))});
+  EXPECT_TRUE(pumpUntil([] { return SDL_GetKeyboardFocus() == nullptr; })) << "SDL kept the focus";
   EXPECT_FALSE(platform_->input().keyHeld(Key::Ctrl));
-  runProgram({"xdotool", "keyup", "ctrl"});
+  runXdotool({"keyup", "ctrl"});
 }
 
 TEST_F(SdlWindowTest, AltEnterGivesKeyMessagesButNoCharacter) {
   const std::string id = showWindow(640, 480);
   ASSERT_NE(id, "");
+  ASSERT_TRUE(focus(id)) << "SDL did not take the focus";
   const std::vector<Message> got =
-      drive({"windowfocus", "--sync", id, "key", "alt+Return", "Return"},
+      drive({"key", "alt+Return", "Return"},
             {kMsgKeyDown, kMsgKeyUp, kMsgSysKeyUp, kMsgChar}, 7);
   using ::testing::ElementsAre;
   using ::testing::UnorderedElementsAre;
@@ -396,7 +426,7 @@ TEST_F(SdlWindowTest, FullScreenScalesThePictureAndMapsThePointerBack) {
   platform_->window().setFullScreen(true);
   EXPECT_TRUE(platform_->window().fullScreen());
   // Xvfb runs no window manager: do its part and give the window the whole screen.
-  runProgram({"xdotool", "windowmove", "--sync", id, "0", "0", "windowsize", "--sync", id, "1280",
+  runXdotool({"windowmove", "--sync", id, "0", "0", "windowsize", "--sync", id, "1280",
               "1024"});
 
   // 1280 x 1024 holds the picture at twice its size, with 32 black rows above and below.
@@ -417,7 +447,7 @@ TEST_F(SdlWindowTest, FullScreenScalesThePictureAndMapsThePointerBack) {
   ASSERT_TRUE(platform_->input().peekMessage(moved, true));
   EXPECT_THAT(moved, IsMessage(kMsgMouseMove, 100, 50));
   std::string where;
-  ASSERT_EQ(runProgram({"xdotool", "getmouselocation"}, &where), 0);
+  ASSERT_EQ(runXdotool({"getmouselocation"}, &where), 0);
   EXPECT_THAT(where, ::testing::HasSubstr("x:200 y:132"));
   platform_->input().pointerPosition(x, y);
   EXPECT_EQ(x, 100);
@@ -444,21 +474,105 @@ TEST_F(SdlWindowTest, FullScreenScalesThePictureAndMapsThePointerBack) {
 
   platform_->window().setFullScreen(false);
   EXPECT_FALSE(platform_->window().fullScreen());
-  platform_->clock().waitMessage(platform_->clock().ticks() + 100);
   std::string out;
-  ASSERT_EQ(runProgram({"xdotool", "getwindowgeometry", id}, &out), 0);
+  pumpUntil([&] {
+    return runXdotool({"getwindowgeometry", id}, &out) == 0 && out.find("Geometry: 640x480") != out.npos;
+  });
   EXPECT_THAT(out, ::testing::HasSubstr("Position: 20,50"));
   EXPECT_THAT(out, ::testing::HasSubstr("Geometry: 640x480"));
 }
 
-// Runs `script` in a shell beside the test (at most 20 s); the X window id is in $w.
-pid_t startDriver(const std::string& id, const std::string& script) {
-  return startProgram({"timeout", "20", "sh", "-c", "w=" + id + "; " + script});
-}
+// What a dialog's driver throws from the modal loop when the dialog stays open too long: the
+// loop closes the dialog on the way out, so a lost key fails the test instead of hanging it.
+struct DialogStuck {};
+
+// Plays xdotool `steps` into the dialog that `open` shows, from inside its modal loop. The 50 ms
+// timer 1 wakes the loop; the first step runs on its second tick, once the dialog has drawn,
+// and each later one two ticks after the one before. xdotool runs to its end there, so what
+// it sent is queued before the loop reads events again: a step never lands before the dialog
+// or the state it talks to, and none is lost or sent twice (a press the dialog ignores fails
+// the test instead of being retried away). `onModal` sees every message the window procedure
+// gets meanwhile. A dialog still open 20 s on fails the test instead of hanging it; should no
+// timer tick reach the loop at all, a watchdog presses Escape into `window` from 25 s on.
+// Returns whether the dialog closed by the steps.
+class DialogDriver {
+ public:
+  using Steps = std::vector<std::vector<std::string>>;
+  DialogDriver(Platform& platform, std::string window, Steps steps,
+               std::function<void(const Message&)> onModal = {})
+      : platform_(platform),
+        window_(std::move(window)),
+        steps_(std::move(steps)),
+        onModal_(std::move(onModal)) {}
+
+  bool run(const std::function<void()>& open) {
+    platform_.input().setTimer(1, 50);
+    deadline_ = platform_.clock().ticks() + 20000;
+    platform_.dialogs().setModalHandler([this](const Message& m) { onMessage(m); });
+    bool closed = true, rescued = false;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    std::thread watchdog([&] {
+      std::unique_lock lock(mutex);
+      if (wake.wait_for(lock, std::chrono::seconds(25), [&] { return done; })) return;
+      for (int i = 0; i < 20 && !done; ++i) {
+        rescued = true;
+        lock.unlock();
+        runXdotool({"windowfocus", "--sync", window_, "key", "Escape"});
+        lock.lock();
+        wake.wait_for(lock, std::chrono::seconds(1), [&] { return done; });
+      }
+    });
+    try {
+      open();
+    } catch (const DialogStuck&) {
+      closed = false;
+    }
+    {
+      std::lock_guard lock(mutex);
+      done = true;
+    }
+    wake.notify_all();
+    watchdog.join();
+    EXPECT_FALSE(rescued) << "no timer tick reached the modal loop; the watchdog's Escape closed the dialog";
+    platform_.dialogs().setModalHandler({});
+    platform_.input().setTimer(1, 0);
+    platform_.input().discardMessages({kMsgTimer});
+    EXPECT_TRUE(closed) << "the dialog was still open 20 s on, after " << next_ << " of " << steps_.size()
+                        << " steps";
+    EXPECT_EQ(failed_, 0) << "xdotool failed";
+    return closed;
+  }
+
+ private:
+  void onMessage(const Message& m) {
+    if (onModal_) onModal_(m);
+    // One timer gives at most one tick per pass of the loop, so the ticks count its passes.
+    if (m.id != kMsgTimer || m.wParam != 1) return;
+    ++ticksSinceStep_;
+    const uint32_t now = platform_.clock().ticks();
+    if (static_cast<int32_t>(now - deadline_) >= 0) throw DialogStuck{};
+    if (next_ < steps_.size() && ticksSinceStep_ >= 2) play(steps_[next_++]);
+  }
+  void play(const std::vector<std::string>& args) {
+    failed_ += runXdotool(args) != 0;
+    ticksSinceStep_ = 0;
+  }
+
+  Platform& platform_;
+  std::string window_;
+  Steps steps_;
+  std::function<void(const Message&)> onModal_;
+  size_t next_ = 0;
+  int ticksSinceStep_ = 0, failed_ = 0;
+  uint32_t deadline_ = 0;
+};
 
 TEST_F(SdlWindowTest, MessageBoxesAnswerWithTheirKeysAndHoldOffInputWhileTimersGoOn) {
   const std::string id = showWindow(640, 480);
   ASSERT_NE(id, "");
+  ASSERT_TRUE(focus(id)) << "SDL did not take the focus";
   struct Case {
     MessageBoxKind kind;
     const char* key;
@@ -471,19 +585,19 @@ TEST_F(SdlWindowTest, MessageBoxesAnswerWithTheirKeysAndHoldOffInputWhileTimersG
       {MessageBoxKind::OkCancel, "Return", Answer::Ok},
       {MessageBoxKind::Ok, "Escape", Answer::Ok},
   };
-  int ticks = 0;
-  platform_->dialogs().setModalHandler([&](const Message& m) { ticks += m.id == kMsgTimer; });
-  platform_->input().setTimer(1, 50);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    ticks = 0;
+    int ticks = 0;
     // The box is drawn in the game window: a click meant for the game, then the answer.
-    const pid_t driver = startDriver(id, std::string("sleep 0.4; xdotool mousemove --window $w 30 300 click 1; "
-                                                     "xdotool windowfocus --sync $w key ") + c.key);
-    ASSERT_GT(driver, 0);
-    EXPECT_EQ(platform_->dialogs().messageBox("終了確認", "終了しますか？", c.kind, MessageBoxIcon::Question),
-              c.answer);
-    EXPECT_EQ(waitProgram(driver), 0);
+    DialogDriver driver(*platform_, id,
+                        {{"mousemove", "--window", id, "30", "300", "click", "1"},
+                         {"key", c.key}},
+                        [&](const Message& m) { ticks += m.id == kMsgTimer; });
+    Answer answer{};
+    ASSERT_TRUE(driver.run([&] {
+      answer = platform_->dialogs().messageBox("終了確認", "終了しますか？", c.kind, MessageBoxIcon::Question);
+    }));
+    EXPECT_EQ(answer, c.answer);
     EXPECT_GE(ticks, 3) << "the 50 ms timer reached the window procedure while the box was open";
     platform_->clock().waitMessage(platform_->clock().ticks() + 100);
     for (Message m; platform_->input().peekMessage(m, true);) {
@@ -492,41 +606,48 @@ TEST_F(SdlWindowTest, MessageBoxesAnswerWithTheirKeysAndHoldOffInputWhileTimersG
       EXPECT_NE(m.id, kMsgChar);
     }
   }
-  platform_->dialogs().setModalHandler({});
 }
 
 TEST_F(SdlWindowTest, InputDialogRefusesThenTakesTheTypedAnswer) {
   const std::string id = showWindow(640, 480);
   ASSERT_NE(id, "");
+  ASSERT_TRUE(focus(id)) << "SDL did not take the focus";
   InputDialog d;
   d.captionUtf8 = "文字列入力";
   d.promptUtf8 = "名前は？";
   d.refusal = [](const std::string& text) { return text.size() < 3 ? std::string("文字列が短すぎます。") : std::string(); };
-  // "ab" and Enter is refused; Enter closes the refusal box; "c" and Enter passes.
-  const pid_t driver = startDriver(id, "sleep 0.4; xdotool windowfocus --sync $w; xdotool type --delay 60 ab; "
-                                       "xdotool key Return; sleep 0.3; xdotool key Return; sleep 0.3; "
-                                       "xdotool type --delay 60 c; xdotool key Return");
-  ASSERT_GT(driver, 0);
-  EXPECT_EQ(platform_->dialogs().inputText(d), "abc");
-  EXPECT_EQ(waitProgram(driver), 0);
+  // "ab" and Enter is refused; Enter closes the refusal box; "c" and Enter passes. Typing is
+  // never repeated: a lost key shows as a wrong answer or a dialog left open.
+  DialogDriver driver(*platform_, id,
+                      {{"type", "--delay", "60", "ab"},
+                       {"key", "Return"},
+                       {"key", "Return"},
+                       {"type", "--delay", "60", "c"},
+                       {"key", "Return"}});
+  std::optional<std::string> answer;
+  ASSERT_TRUE(driver.run([&] { answer = platform_->dialogs().inputText(d); }));
+  EXPECT_EQ(answer, "abc");
 }
 
 TEST_F(SdlWindowTest, ListAndVolumeDialogsCloseWithTheirKeys) {
   const std::string id = showWindow(640, 480);
   ASSERT_NE(id, "");
-  const std::string keys = "sleep 0.4; xdotool windowfocus --sync $w key ";
+  ASSERT_TRUE(focus(id)) << "SDL did not take the focus";
+  auto press = [&](const char* key) {
+    return DialogDriver(*platform_, id, {{"key", key}});
+  };
   ListDialog list{"ＣＤドライブ選択", "OK", {"デフォルト", "盤1", "盤2"}, 2};
-  pid_t driver = startDriver(id, keys + "Return");
-  EXPECT_EQ(platform_->dialogs().chooseFromList(list), 2);
-  EXPECT_EQ(waitProgram(driver), 0);
-  driver = startDriver(id, keys + "Escape");
-  EXPECT_EQ(platform_->dialogs().chooseFromList(list), std::nullopt);
-  EXPECT_EQ(waitProgram(driver), 0);
+  std::optional<int> chosen;
+  EXPECT_TRUE(press("Return").run([&] { chosen = platform_->dialogs().chooseFromList(list); }));
+  EXPECT_EQ(chosen, 2);
+  chosen = 0;
+  EXPECT_TRUE(press("Escape").run([&] { chosen = platform_->dialogs().chooseFromList(list); }));
+  EXPECT_EQ(chosen, std::nullopt);
 
   std::vector<VolumeLevels> seen;
-  driver = startDriver(id, keys + "Escape");
-  platform_->dialogs().volumeDialog({10, 20, 30}, [&](const VolumeLevels& v) { seen.push_back(v); });
-  EXPECT_EQ(waitProgram(driver), 0);
+  EXPECT_TRUE(press("Escape").run([&] {
+    platform_->dialogs().volumeDialog({10, 20, 30}, [&](const VolumeLevels& v) { seen.push_back(v); });
+  }));
   EXPECT_EQ(seen, (std::vector<VolumeLevels>{{10, 20, 30}})) << "closing applies the levels once more";
 }
 
@@ -571,12 +692,21 @@ TEST_F(SdlWindowTest, MenuBarSitsAboveThePictureAndPostsItsCommands) {
   // The pointer warp goes below the bar too: the window's client area starts at (20, 50).
   platform_->input().warpPointer(100, 50);
   std::string where;
-  ASSERT_EQ(runProgram({"xdotool", "getmouselocation"}, &where), 0);
+  ASSERT_EQ(runXdotool({"getmouselocation"}, &where), 0);
   EXPECT_THAT(where, ::testing::HasSubstr("x:120 y:120"));
   drain();
+  // The item is clicked once its popup shows under the bar; a click that leaked to the game
+  // meanwhile stays queued for the check below.
+  auto underTheBar = [&] {
+    const std::vector<uint8_t> rgb = grabWindow(id);
+    return rgb.size() < 640u * 40 * 3 ? std::vector<uint8_t>{}
+                                      : std::vector<uint8_t>(rgb.begin() + 640 * 22 * 3, rgb.begin() + 640 * 40 * 3);
+  };
+  const std::vector<uint8_t> closedBar = underTheBar();
+  ASSERT_EQ(runXdotool({"mousemove", "--window", id, "20", "10", "click", "1"}), 0);
+  ASSERT_TRUE(pumpUntil([&] { return underTheBar() != closedBar; })) << "the popup did not open";
   const std::vector<Message> chosen =
-      drive({"mousemove", "--window", id, "20", "10", "click", "1", "sleep", "0.3", "mousemove", "--window", id, "40",
-             "27", "sleep", "0.3", "click", "1"},
+      drive({"mousemove", "--window", id, "40", "27", "sleep", "0.3", "click", "1"},
             {kMsgCommand, kMsgLButtonDown, kMsgLButtonUp}, 1);
   ASSERT_EQ(chosen.size(), 1u);
   EXPECT_EQ(chosen[0].id, kMsgCommand);
@@ -595,7 +725,7 @@ TEST_F(SdlWindowTest, AResizedWindowScalesThePictureAndMapsClicks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
-    runProgram({"xdotool", "windowsize", "--sync", id, std::to_string(c.width), std::to_string(c.height)});
+    runXdotool({"windowsize", "--sync", id, std::to_string(c.width), std::to_string(c.height)});
     platform_->clock().waitMessage(platform_->clock().ticks() + 200);
     drain();
     const std::vector<Message> got = drive({"mousemove", "--window", id, std::to_string(c.clickX),

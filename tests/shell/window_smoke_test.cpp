@@ -40,7 +40,7 @@ TEST(WindowSmoke, AClickReachesTheEngine) {
   int status = -1;
   auto exited = [&] { return waitpid(engine, &status, WNOHANG) == engine; };
   for (int i = 0; i < 40 && !ended; ++i) {
-    runProgram({"xdotool", "mousemove", "--window", id, "100", "100", "click", "1"});
+    runXdotool({"mousemove", "--window", id, "100", "100", "click", "1"});
     for (int j = 0; j < 10 && !(ended = exited()); ++j) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -79,9 +79,9 @@ TEST(WindowSmoke, MenuBarCommandsReachTheEngine) {
   // Without a window manager the window keeps its place and size; full screen shows in the
   // bar, which hides once the pointer leaves the top 20 pixels.
   auto fullScreen = [&] {
-    runProgram({"xdotool", "mousemove", "--window", id, "300", "300", "sleep", "0.2"});
+    runXdotool({"mousemove", "--window", id, "300", "300", "sleep", "0.2"});
     const std::string path = (game.dir / "grab.gray").string();
-    if (runProgram({"import", "-silent", "-window", id, "-depth", "8", "gray:" + path}) != 0) return false;
+    if (runProgram({"timeout", "20", "import", "-silent", "-window", id, "-depth", "8", "gray:" + path}) != 0) return false;
     std::ifstream in(path, std::ios::binary);
     std::string top(640 * 20, '\0');
     in.read(top.data(), static_cast<std::streamsize>(top.size()));
@@ -91,13 +91,13 @@ TEST(WindowSmoke, MenuBarCommandsReachTheEngine) {
   // 全画面 is the bar's first item, 終了 the second.
   bool full = false;
   for (int i = 0; i < 20 && !(full = fullScreen()); ++i) {
-    runProgram({"xdotool", "mousemove", "--window", id, "20", "10", "click", "1"});
+    runXdotool({"mousemove", "--window", id, "20", "10", "click", "1"});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   EXPECT_TRUE(full) << "the click on 全画面 reached the engine";
   bool ended = false;
   for (int i = 0; i < 20 && !ended; ++i) {
-    runProgram({"xdotool", "mousemove", "--window", id, "75", "8", "sleep", "0.2", "click", "1", "sleep", "0.3",
+    runXdotool({"mousemove", "--window", id, "75", "8", "sleep", "0.2", "click", "1", "sleep", "0.3",
                 "key", "--window", id, "Return"});
     for (int j = 0; j < 10 && !(ended = exited()); ++j) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

@@ -47,6 +47,11 @@ int runProgram(const std::vector<std::string>& args, std::string* output) {
   return pid < 0 ? -1 : waitProgram(pid);
 }
 
+int runXdotool(std::vector<std::string> args, std::string* output) {
+  args.insert(args.begin(), {"timeout", "10", "xdotool"});
+  return runProgram(args, output);
+}
+
 bool programExited(pid_t pid) {
   int status;
   return waitpid(pid, &status, WNOHANG) == pid;

@@ -18,6 +18,9 @@ int waitProgram(pid_t pid);
 // Runs a program to its end; returns its exit status (-1 when it did not run) and its output.
 int runProgram(const std::vector<std::string>& args, std::string* output = nullptr);
 bool programExited(pid_t pid);
+// Runs xdotool with `args` for at most 10 s (its --sync forms wait for ever on a change that
+// does not come); returns its exit status as runProgram does.
+int runXdotool(std::vector<std::string> args, std::string* output = nullptr);
 
 // An X server private to the test. Display numbers are tried in turn: a server that finds its
 // number taken ends without reporting it ready. (Letting the server pick a number itself races

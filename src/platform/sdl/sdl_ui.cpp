@@ -150,7 +150,13 @@ void Ui::openList(const ListDialog& list) {
 
 bool Ui::dialogOpen() const { return dialog_ && !dialog_->done; }
 
-void Ui::closeDialog() { dialog_.reset(); }
+void Ui::closeDialog() {
+  dialog_.reset();
+  // The key that answered is let go of after the dialog closed, and that release is dropped
+  // with the rest of the dialog's input: without this the next dialog would take its first
+  // press of the same key for the key still held, and ignore it.
+  ImGui::GetIO().ClearInputKeys();
+}
 
 void Ui::finishInputAnswer() {
   Dialog& d = *dialog_;
