@@ -11,7 +11,7 @@
 namespace tesmark {
 
 inline void loadBenchScript(Engine& e, const std::string& script) {
-  e.script.buffer = std::make_unique<uint8_t[]>(kScriptBufferSize + 1);
+  e.script.buffer = newScriptBuffer(kScriptBufferSize + 1);
   std::memcpy(e.script.buffer.get(), script.data(), script.size());
   e.script.length = static_cast<int>(script.size());
   e.script.fileEnd.fill(kMissingFileEnd);

@@ -28,7 +28,7 @@ Engine& fuzzEngine() {
     ready = true;
     // The game that wrote the corpus's whole saves.
     const std::string script = "*define\ndim ?0[3]\ngame\n*start\nbg white,1:mov %1,2\ngosub *sub\nend\n*sub\nsavegame 0\nreturn\n";
-    e.script.buffer = std::make_unique<uint8_t[]>(script.size() + 8);
+    e.script.buffer = newScriptBuffer(script.size() + 8);
     std::memcpy(e.script.buffer.get(), script.data(), script.size());
     e.script.length = static_cast<int>(script.size());
     e.script.fileEnd.fill(kMissingFileEnd);

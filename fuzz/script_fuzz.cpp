@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static auto platform = platform::createHeadlessPlatform({});
   static Engine e(*platform, EngineOptions{});
   size_t n = size < 4096 ? size : 4096;
-  e.script.buffer = std::make_unique<uint8_t[]>(n + 8);
+  e.script.buffer = newScriptBuffer(n + 8);
   if (n) std::memcpy(e.script.buffer.get(), data, n);
   e.script.length = static_cast<int>(n);
   e.script.fileEnd.fill(kMissingFileEnd);

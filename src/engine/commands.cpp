@@ -98,15 +98,8 @@ void dispatchFrom(Engine& e, std::string_view word, uint32_t hash, int32_t start
 
 void dispatch(Engine& e, std::string_view word, uint32_t hash) { dispatchFrom(e, word, hash, -1); }
 
-void runCommandStatement(Engine& e) {
+void runUncachedCommandStatement(Engine& e) {
   const int32_t start = e.script.position;
-  const CachedCommand* cached = e.script.cache.command(start);
-  if (cached && (!cached->defineOnly || e.run.defineMode) && !e.run.titleRequested) {
-    e.script.position = cached->arguments;
-    noteSavedParts(*e.saveState, cached->savedParts);
-    cached->handler(e);
-    return;
-  }
   uint32_t hash;
   std::string_view word = readWord(e, hash);
   dispatchFrom(e, word, hash, start);

@@ -79,8 +79,8 @@ class CommandTable {
 // Runs one command word (already read and lower-cased; `hash` is its wordHash).
 void dispatch(Engine& e, std::string_view word, uint32_t hash);
 
-// Runs the command word statement at the script position: the word is read and looked up the
-// first time, and what was found is kept in the statement cache for the next times.
-void runCommandStatement(Engine& e);
+// Runs the command word statement at the script position the first time: the word is read and
+// looked up, and what was found is kept in the statement cache, which the run loop then uses.
+void runUncachedCommandStatement(Engine& e);
 
 }  // namespace tesmark

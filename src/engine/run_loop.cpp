@@ -121,6 +121,19 @@ void beginStatement(Engine& e) {
 
 void runStatements(Engine& e, bool defineMode);
 
+// The command word statement at the script position, through the statement cache when it has
+// been run before (inline: this is the run loop's commonest path).
+inline void runCommandStatement(Engine& e) {
+  const CachedCommand* cached = e.script.cache.command(e.script.position);
+  if (cached && (!cached->defineOnly || e.run.defineMode) && !e.run.titleRequested) {
+    e.script.position = cached->arguments;
+    noteSavedParts(*e.saveState, cached->savedParts);
+    cached->handler(e);
+    return;
+  }
+  runUncachedCommandStatement(e);
+}
+
 }  // namespace
 
 void runLoop(Engine& e, bool defineMode) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "engine/engine.h"
@@ -90,9 +91,15 @@ void scrambleBytes(std::string& bytes, bool secure) {
   }
 }
 
+ScriptBuffer newScriptBuffer(size_t n) {
+  auto* bytes = static_cast<uint8_t*>(std::calloc(n, 1));
+  if (!bytes) throw std::bad_alloc();
+  return ScriptBuffer(bytes);
+}
+
 void loadScript(Engine& e) {
   ScriptState& s = e.script;
-  s.buffer = std::make_unique<uint8_t[]>(kScriptBufferSize + 1);  // zero-filled, guard included
+  s.buffer = newScriptBuffer(kScriptBufferSize + 1);  // guard included
   s.position = 0;
   s.length = 0;
   s.lengthRecorded = false;

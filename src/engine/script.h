@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,10 +22,19 @@ inline constexpr int kTextLineBuffer = 528;
 // Which source the script came from; the error reporter locates positions differently.
 enum class ScriptSource { Numbered, Scrambled, SecureScrambled };
 
+// Zero-filled script bytes from calloc, which gets a large block as fresh pages from the system:
+// only the pages the script fills become resident (a zeroing new[] would touch all 5 MB).
+struct FreeScriptBytes {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+using ScriptBuffer = std::unique_ptr<uint8_t[], FreeScriptBytes>;
+// n zero bytes; throws std::bad_alloc when there is no memory.
+ScriptBuffer newScriptBuffer(size_t n);
+
 struct ScriptState {
   // kScriptBufferSize bytes plus a guard zero, so a reader that looks one byte past the
   // terminating zero still stays inside the allocation.
-  std::unique_ptr<uint8_t[]> buffer;
+  ScriptBuffer buffer;
   int position = 0;
   int length = 0;          // bytes loaded, added line feeds included, terminating zero excluded
   bool lengthRecorded = false;

@@ -280,7 +280,42 @@ void maskBlend24(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8
   }
 }
 
+void crossfadeAlternate(uint8_t* __restrict w, const uint8_t* __restrict old, const uint8_t* __restrict nw,
+                        size_t n, unsigned a, unsigned p) {
+  // Each 16-bit lane holds one byte of this frame (low on even p, high on odd) and one to keep.
+  const V low = _mm_set1_epi16(0x00FF);
+  const V keep = p == 0 ? _mm_xor_si128(low, _mm_set1_epi16(-1)) : low;
+  size_t i = 0;
+  if (a == 0 || a >= 255) {  // the old bytes or the new ones themselves
+    const uint8_t* from = a == 0 ? old : nw;
+    for (; i + 16 <= n; i += 16) {
+      store(w + i, _mm_or_si128(_mm_and_si128(keep, load(w + i)), _mm_andnot_si128(keep, load(from + i))));
+    }
+  } else {
+    const V fn = _mm_set1_epi16(static_cast<short>(mulFactor(a)));
+    const V fo = _mm_set1_epi16(static_cast<short>(mulFactor(255 - a)));
+    auto sum = [&](V nv, V ov) { return _mm_add_epi16(_mm_mulhi_epu16(nv, fn), _mm_mulhi_epu16(ov, fo)); };
+    if (p == 0) {
+      for (; i + 16 <= n; i += 16) {
+        const V s = sum(_mm_and_si128(load(nw + i), low), _mm_and_si128(load(old + i), low));
+        store(w + i, _mm_or_si128(_mm_and_si128(keep, load(w + i)), s));
+      }
+    } else {
+      for (; i + 16 <= n; i += 16) {
+        const V s = sum(_mm_srli_epi16(load(nw + i), 8), _mm_srli_epi16(load(old + i), 8));
+        store(w + i, _mm_or_si128(_mm_and_si128(keep, load(w + i)), _mm_slli_epi16(s, 8)));
+      }
+    }
+  }
+  for (i += p; i < n; i += 2) w[i] = mix(nw[i], a, old[i]);
+}
+
 #else  // no SSE2: the same results pixel by pixel
+
+void crossfadeAlternate(uint8_t* __restrict w, const uint8_t* __restrict old, const uint8_t* __restrict nw,
+                        size_t n, unsigned a, unsigned p) {
+  for (size_t i = p; i < n; i += 2) w[i] = mix(nw[i], a, old[i]);
+}
 
 void blendVar(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t* __restrict o,
               size_t n) {

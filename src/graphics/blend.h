@@ -19,6 +19,16 @@ inline uint8_t mix(unsigned s, unsigned o, unsigned d) {
   return static_cast<uint8_t>((x >> 8) + (y >> 8));
 }
 
+// floor(n * a / 255) = floor(n * f / 65536) for every byte n with f = ceil(a * 65536 / 255),
+// a in 0..254: the excess of f, below n / 65536 < 1 / 257, never carries past the next
+// multiple of 1 / 255. One high multiply of a 16-bit lane instead of a product and a division.
+constexpr uint16_t mulFactor(unsigned a) { return static_cast<uint16_t>((a * 65536 + 254) / 255); }
+
+// The crossfade's half frame: bytes p, p + 2, p + 4, ... of w become M[255 - a][old] + M[a][nw],
+// a in 0..255; the bytes between keep their value.
+void crossfadeAlternate(uint8_t* __restrict w, const uint8_t* __restrict old, const uint8_t* __restrict nw,
+                        size_t n, unsigned a, unsigned p);
+
 // d[i] = M[d[i]][255 - a] + M[s[i]][a], a in 0..255.
 void blendConst(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n, unsigned a);
 

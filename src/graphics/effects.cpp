@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -30,53 +29,6 @@ using blend::mix;
 // The loops below run in blocks of 32 bytes: at -O2 the compiler vectorises only loops whose
 // trip count is a known multiple of the vector width.
 constexpr size_t kBlock = 32;
-
-// The crossfade on `lanes` 16-bit lanes: the byte at `Shift` in each lane becomes
-// M[255 - a][old] + M[a][new], the other byte keeps its value.
-template <unsigned Shift>
-void crossfadeLanes(uint8_t* __restrict w, const uint8_t* __restrict old, const uint8_t* __restrict nw, size_t lanes,
-                    unsigned a) {
-  constexpr uint16_t kKeep = static_cast<uint16_t>(~(0xFFu << Shift));
-  const uint16_t na = static_cast<uint16_t>(255 - a);
-  auto fade = [a, na](uint16_t wl, uint16_t ol, uint16_t nl) {
-    // Both products fit 16 bits; the compiler divides them by 255 with a high multiply.
-    const uint16_t x = static_cast<uint16_t>(((nl >> Shift) & 0xFF) * a);
-    const uint16_t y = static_cast<uint16_t>(((ol >> Shift) & 0xFF) * na);
-    return static_cast<uint16_t>((wl & kKeep) | ((x / 255 + y / 255) << Shift));
-  };
-  // Whole blocks through lane copies of a fixed size, which the compiler vectorises; then the
-  // rest lane by lane.
-  size_t i0 = 0;
-  for (; i0 + kBlock <= lanes; i0 += kBlock) {
-    uint16_t wl[kBlock], ol[kBlock], nl[kBlock];
-    std::memcpy(wl, w + 2 * i0, sizeof wl);
-    std::memcpy(ol, old + 2 * i0, sizeof ol);
-    std::memcpy(nl, nw + 2 * i0, sizeof nl);
-    for (size_t k = 0; k < kBlock; ++k) wl[k] = fade(wl[k], ol[k], nl[k]);
-    std::memcpy(w + 2 * i0, wl, sizeof wl);
-  }
-  for (; i0 < lanes; ++i0) {
-    uint16_t l[3];
-    std::memcpy(&l[0], w + 2 * i0, 2);
-    std::memcpy(&l[1], old + 2 * i0, 2);
-    std::memcpy(&l[2], nw + 2 * i0, 2);
-    l[0] = fade(l[0], l[1], l[2]);
-    std::memcpy(w + 2 * i0, &l[0], 2);
-  }
-}
-
-// Bytes p, p + 2, p + 4, ... of w become M[255 - a][old] + M[a][new]; the others keep theirs.
-// Each pair of bytes is one 16-bit lane and only the byte of this frame's parity is computed,
-// in place within its lane.
-void crossfadeRow(uint8_t* __restrict w, const uint8_t* __restrict old, const uint8_t* __restrict nw, size_t n,
-                  unsigned a, unsigned p) {
-  if ((p == 1) == (std::endian::native == std::endian::little)) {
-    crossfadeLanes<8>(w, old, nw, n / 2, a);
-  } else {
-    crossfadeLanes<0>(w, old, nw, n / 2, a);
-  }
-  if (n % 2 == 1 && (n - 1) % 2 == p) w[n - 1] = mix(nw[n - 1], a, old[n - 1]);
-}
 
 // d[i] = s[i] where the mask byte m[i] <= t.
 void revealRow(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t* __restrict m, size_t n,
@@ -285,7 +237,8 @@ void crossfade(EffectRun& r) {
   for (;;) {
     p = 1 - p;
     for (int y = r.top; y <= r.bottom; ++y) {
-      crossfadeRow(r.at(r.work(), y), r.at(r.screen(), y), r.at(r.scene(), y), r.rowBytes(), static_cast<unsigned>(a), p);
+      blend::crossfadeAlternate(r.at(r.work(), y), r.at(r.screen(), y), r.at(r.scene(), y), r.rowBytes(),
+                                static_cast<unsigned>(a), p);
     }
     r.present(r.work());
     if (a == 255) return;

@@ -29,7 +29,6 @@ static_assert(std::atomic<bool>::is_always_lock_free, "signal handlers need lock
 std::atomic<bool> releasePending{false};  // SIGUSR1 arrived
 std::atomic<bool> quitPending{false};     // SIGUSR2 arrived
 std::atomic<bool> signalsInstalled{false};
-std::atomic<int> stopSignal{0};           // SIGTERM, SIGINT or SIGHUP arrived
 std::atomic<bool> stopSignalsInstalled{false};
 // The self-pipe: the handler writes a byte so that a blocking wait wakes up. The flags above are
 // what counts; a byte is only a wake-up.
@@ -112,10 +111,9 @@ void installStopSignals() {
   installHandler(onStopSignal, {SIGTERM, SIGINT, SIGHUP});
 }
 
-int takeStopSignal() {
-  if (stopSignal.load(std::memory_order_relaxed) == 0) return 0;
-  return stopSignal.exchange(0);
-}
+std::atomic<int> stopSignal{0};
+
+int takeArrivedStopSignal() { return stopSignal.exchange(0); }
 
 static void drainWakePipe() {
   char drain[64];

@@ -1,6 +1,7 @@
 // Process, desktop and module services shared by both backends (POSIX).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -20,9 +21,14 @@ void waitForExecSignal(uint32_t ms);
 // Installs SIGTERM, SIGINT and SIGHUP handlers that only note the signal and wake a blocking
 // wait (through the same pipe as above); the engine ends in order when it takes the signal.
 void installStopSignals();
+// The number of the stop signal that arrived (SIGTERM, SIGINT or SIGHUP), 0 if none.
+extern std::atomic<int> stopSignal;
+int takeArrivedStopSignal();
 // Returns and clears the number of a stop signal received since the last call (0 if none).
-// Costs one atomic load when there is none, so it can run before every statement.
-int takeStopSignal();
+// One atomic load, inline, when there is none, so it can run before every statement.
+inline int takeStopSignal() {
+  return stopSignal.load(std::memory_order_relaxed) == 0 ? 0 : takeArrivedStopSignal();
+}
 
 // Opens a file, folder or address with the desktop's default handler (xdg-open). No wait.
 bool openWithDesktopHandler(const std::string& target);

@@ -348,6 +348,24 @@ TEST(BlendKernels, EqualMulTableForEveryOperandTriple) {
   }
 }
 
+// Every old and new byte pair at every level and both parities, over a length that leaves a
+// tail after the vector blocks; the bytes of the other parity stay.
+TEST(BlendKernels, CrossfadeHalfFrameEqualsMulTable) {
+  constexpr size_t n = 65536 + 13;
+  std::vector<uint8_t> old(n), nw(n), w(n), kept(n);
+  for (size_t i = 0; i < n; ++i) old[i] = uint8_t(i), nw[i] = uint8_t(i >> 8 ^ i % 7), kept[i] = uint8_t(i * 29 + 3);
+  for (int a = 0; a < 256; ++a) {
+    for (unsigned p : {0u, 1u}) {
+      w = kept;
+      blend::crossfadeAlternate(w.data(), old.data(), nw.data(), n, a, p);
+      for (size_t i = 0; i < n; ++i) {
+        const int expected = i % 2 == p ? mulTable[255 - a][old[i]] + mulTable[a][nw[i]] : kept[i];
+        ASSERT_EQ(w[i], expected) << "a " << a << " p " << p << " i " << i;
+      }
+    }
+  }
+}
+
 TEST(BlendKernels, PixelMasksFollowTheirPixelsAcrossRunsAndTails) {
   // 301 pixels: more than one scratch run, and a tail shorter than a vector block.
   constexpr size_t n = 301;
@@ -415,6 +433,9 @@ TEST(MulTable, IsTheFloorOfTheScaledProduct) {
     for (int b = 0; b < 256; ++b) {
       ASSERT_EQ(mulTable[a][b], a * b / 255);
       ASSERT_EQ(blend::div255(a * b), unsigned(a * b / 255));
+      if (a < 255) {
+        ASSERT_EQ(b * blend::mulFactor(a) >> 16, unsigned(mulTable[a][b]));
+      }
     }
   }
 }

@@ -443,7 +443,7 @@ TEST(Animation, TickGivesWayToInput) {
 
 // Runs one statement at the script position, as the run loop would.
 void runStatement(Engine& e, const std::string& text) {
-  e.script.buffer = std::make_unique<uint8_t[]>(kScriptBufferSize + 1);
+  e.script.buffer = newScriptBuffer(kScriptBufferSize + 1);
   std::memcpy(e.script.buffer.get(), text.data(), text.size());
   e.script.position = 0;
   uint32_t hash;

@@ -370,6 +370,9 @@ bool Audio::startMidi() {
     // The player follows the samples rendered, not a timer thread of its own.
     fluid_settings_setstr(fluidSettings_, "player.timing-source", "sample");
     fluid_settings_setint(fluidSettings_, "synth.lock-memory", 0);
+    // The samples of a preset are read when a piece first selects it, not the whole soundfont
+    // at once: a piece uses a few instruments of the 128 (~5 MB of samples less resident).
+    fluid_settings_setint(fluidSettings_, "synth.dynamic-sample-loading", 1);
     // FluidSynth's default gain leaves General MIDI pieces far below the other streams.
     fluid_settings_setnum(fluidSettings_, "synth.gain", 0.5);
     synth_ = new_fluid_synth(fluidSettings_);

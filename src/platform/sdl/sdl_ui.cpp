@@ -362,6 +362,12 @@ bool Ui::handleEvent(const SDL_Event& event, bool barShown) {
 
 void Ui::draw(bool barShown) {
   ImGui_ImplSDLRenderer_NewFrame();
+  // From the first frame on the font atlas is the renderer's texture: its pixels and the font
+  // file read to make them (~10 MB with the Japanese glyphs) are not needed again.
+  if (ImFontAtlas* fonts = ImGui::GetIO().Fonts; !fonts->ConfigData.empty()) {
+    fonts->ClearTexData();
+    fonts->ClearInputData();
+  }
   ImGui_ImplSDL2_NewFrame();
   // The pointer and buttons as the events so far left them, one frame per event: the backend's
   // own polls read where the desktop is now (a release not yet handed over, a window the

@@ -1,4 +1,4 @@
-#include "platform/ffmpeg_video.h"
+#include "platform/ffmpeg/video_player.h"
 
 #include <algorithm>
 #include <cstring>
@@ -275,17 +275,21 @@ class FfmpegPlayback final : public VideoPlayback {
 
 }  // namespace
 
-std::unique_ptr<VideoPlayback> FfmpegVideo::open(const std::string& path, std::string_view nameUtf8, int width,
-                                                 int height, std::string& error) {
+namespace ffmpeg {
+
+std::unique_ptr<VideoPlayback> openVideo(Audio& audio, const std::string& path, std::string_view nameUtf8, int width,
+                                         int height, std::string& error) {
   // Damaged files are the caller's to report; FFmpeg's own complaints would only be noise.
   av_log_set_level(AV_LOG_QUIET);
   if (width <= 0 || height <= 0) {
     error = "no window picture";
     return nullptr;
   }
-  auto playback = std::make_unique<FfmpegPlayback>(audio_, width, height);
+  auto playback = std::make_unique<FfmpegPlayback>(audio, width, height);
   if (!playback->open(path, nameUtf8, error)) return nullptr;
   return playback;
 }
+
+}  // namespace ffmpeg
 
 }  // namespace tesmark::platform

@@ -1,4 +1,4 @@
-#include "platform/ffmpeg_picture.h"
+#include "platform/ffmpeg/picture_decoder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +11,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-namespace tesmark::platform {
+namespace tesmark::platform::ffmpeg {
 namespace {
 
 // The bytes FFmpeg reads from, with its read position.
@@ -56,7 +56,7 @@ using Owned = std::unique_ptr<T, Release>;
 
 }  // namespace
 
-std::optional<DecodedPicture> decodePictureWithFfmpeg(std::span<const uint8_t> bytes, int maxSide, size_t maxBytes) {
+std::optional<DecodedPicture> decodePicture(std::span<const uint8_t> bytes, int maxSide, size_t maxBytes) {
   if (bytes.empty()) return std::nullopt;
   av_log_set_level(AV_LOG_QUIET);
   MemoryInput input{bytes};
@@ -118,4 +118,4 @@ std::optional<DecodedPicture> decodePictureWithFfmpeg(std::span<const uint8_t> b
   return p;
 }
 
-}  // namespace tesmark::platform
+}  // namespace tesmark::platform::ffmpeg

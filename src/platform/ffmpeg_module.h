@@ -1,0 +1,38 @@
+// FFmpeg and the ~90 libraries it pulls in cost ~18 MB resident in every process that merely
+// links them, and the engine needs them only for videos and for pictures its own decoders do
+// not read. They
+// live in a module of their own (libtesmark_ffmpeg.so, built from platform/ffmpeg/), loaded on
+// first use from beside the program or from ../lib/tesmark when installed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/audio.h"
+#include "platform/ffmpeg_picture.h"
+#include "platform/video.h"
+
+namespace tesmark::platform {
+
+// What the module hands out; the version changes with the table.
+struct FfmpegModule {
+  static constexpr int kVersion = 2;
+  int version = kVersion;
+  std::optional<DecodedPicture> (*decodePicture)(std::span<const uint8_t> bytes, int maxSide, size_t maxBytes) = nullptr;
+  std::unique_ptr<VideoPlayback> (*openVideo)(Audio& audio, const std::string& path, std::string_view nameUtf8,
+                                              int width, int height, std::string& error) = nullptr;
+};
+
+// The name of the module's one exported function, which returns its FfmpegModule.
+inline constexpr const char* kFfmpegModuleEntry = "tesmarkFfmpegModule";
+
+// The module, loaded on the first call; nullptr when it cannot be loaded (said once on stderr).
+const FfmpegModule* ffmpegModule();
+
+}  // namespace tesmark::platform
