@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return options;
   }());
   size_t n = size < 8192 ? size : 8192;
-  e.script.buffer = std::make_unique<uint8_t[]>(n + 2);  // the terminating zero and one guard
+  e.script.buffer = newScriptBuffer(n + 2);  // zeroed: the terminating zero and one guard
   if (n) std::memcpy(e.script.buffer.get(), data, n);
   const void* zero = std::memchr(e.script.buffer.get(), 0, n);
   e.script.length = zero ? static_cast<int>(static_cast<const uint8_t*>(zero) - e.script.buffer.get())
