@@ -36,13 +36,12 @@ void readSizes(Engine& e, InputDialogState& s) {
   s.customSize = peekArgument(e) == ',';
   if (!s.customSize) return;
   expectComma(e);
-  s.dialogWidth = readNumber(e);
-  expectComma(e);
-  s.dialogHeight = readNumber(e);
-  expectComma(e);
-  s.editWidth = readNumber(e);
-  expectComma(e);
-  s.editHeight = readNumber(e);
+  int32_t n[4];
+  readNumbers(e, n);
+  s.dialogWidth = n[0];
+  s.dialogHeight = n[1];
+  s.editWidth = n[2];
+  s.editHeight = n[3];
 }
 
 void textInput(Engine& e, bool withDefault, std::string_view wrongTarget) {

@@ -59,11 +59,8 @@ void roffCommand(Engine& e) { e.rightClick->mode = RightClickMode::Off; }
 
 void menusetwindowCommand(Engine& e) {
   RightClickSettings& s = *e.rightClick;
-  int n[6];
-  for (int i = 0; i < 6; ++i) {
-    if (i > 0) expectComma(e);
-    n[i] = readNumber(e);
-  }
+  int32_t n[6];
+  readNumbers(e, n);
   s.fontWidth = n[0];
   s.fontHeight = n[1];
   s.pitchX = n[0] + n[2];
