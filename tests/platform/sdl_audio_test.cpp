@@ -176,13 +176,17 @@ TEST_F(SdlAudioTest, StreamsPlayOnceAndRestart) {
   }
 }
 
-// The MIDI synthesiser's output reaches the device: SDL's disk driver writes what it mixed.
+// The MIDI synthesiser's output reaches the device: SDL's disk driver writes what it mixed. The
+// piece is played after one that was stopped at once, which gave the synthesiser back.
 TEST_F(SdlAudioTest, MidiIsMixedIntoTheDeviceOutput) {
   if (!std::filesystem::exists(kSoundFont)) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
   const std::string output = (dir_ / "mixed.raw").string();
   setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
   start("disk");
-  ASSERT_TRUE(audio().playFile(Stream::Midi, write("note.mid", midiFile(4)), "note.mid", false));
+  const std::string piece = write("note.mid", midiFile(4));
+  ASSERT_TRUE(audio().playFile(Stream::Midi, piece, "note.mid", false));
+  audio().stop(Stream::Midi);
+  ASSERT_TRUE(audio().playFile(Stream::Midi, piece, "note.mid", false));
   // The device writes 176400 bytes a second in real time: wait for 0.7 s of them, however
   // long a loaded machine takes to write them.
   std::error_code ec;

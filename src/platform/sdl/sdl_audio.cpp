@@ -4,6 +4,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include <malloc.h>
+
 #include "platform/sound_length.h"
 #include "platform/data_files.h"
 
@@ -86,8 +88,7 @@ Audio::~Audio() {
   if (videoChunk_) Mix_FreeChunk(videoChunk_);
   if (music_) Mix_FreeMusic(music_);
   if (player_) delete_fluid_player(player_);
-  if (synth_) delete_fluid_synth(synth_);
-  if (fluidSettings_) delete_fluid_settings(fluidSettings_);
+  releaseSynth();
   Mix_CloseAudio();
   Mix_Quit();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -244,6 +245,7 @@ void Audio::stop(Stream stream) {
       if (midiSlot_.active) log_.stop(now(), Stream::Midi, -1, false);
       midiSlot_.active = false;
       midiPath_.clear();
+      releaseSynth();
       break;
     default:
       break;
@@ -377,8 +379,7 @@ bool Audio::startMidi() {
     fluid_settings_setnum(fluidSettings_, "synth.gain", 0.5);
     synth_ = new_fluid_synth(fluidSettings_);
     if (!synth_ || fluid_synth_sfload(synth_, soundFont->c_str(), 1) == FLUID_FAILED) {
-      if (synth_) delete_fluid_synth(synth_);
-      synth_ = nullptr;
+      releaseSynth();
       return false;
     }
     Mix_SetPostMix(mixMidi, this);
@@ -417,6 +418,20 @@ void Audio::haltMidi() {
   }
   if (player) delete_fluid_player(player);
   midiDone_ = false;
+}
+
+// Once the music is stopped the synthesizer and its samples (~9 MB) are given back; the next
+// piece loads them again, which takes a few milliseconds.
+void Audio::releaseSynth() {
+  if (synth_) {
+    Mix_SetPostMix(nullptr, nullptr);
+    delete_fluid_synth(synth_);
+    synth_ = nullptr;
+  }
+  if (fluidSettings_) delete_fluid_settings(fluidSettings_);
+  fluidSettings_ = nullptr;
+  // Its many small blocks lie amid the heap, where freeing alone returns nothing to the system.
+  malloc_trim(0);
 }
 
 void SDLCALL Audio::mixMidi(void* self, Uint8* stream, int len) {

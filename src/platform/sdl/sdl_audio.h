@@ -89,6 +89,7 @@ class Audio final : public platform::Audio {
   void haltMusic();
   bool startMidi();
   void haltMidi();
+  void releaseSynth();
   uint32_t now() const { return SDL_GetTicks(); }
 
   static void SDLCALL onChannelFinished(int channel);
