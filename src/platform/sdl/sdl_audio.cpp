@@ -18,6 +18,16 @@ namespace {
 std::array<std::atomic<bool>, Audio::kChannels + 3> channelEnded;
 std::atomic<bool> musicEnded{false};
 
+// The mixer converts a sound to the device's format in a buffer sized for the largest step of
+// the conversion and keeps that buffer: two to three times the converted sound, all of it
+// resident. The sound is kept in a buffer of its own size.
+Mix_Chunk* fitted(Mix_Chunk* chunk) {
+  if (chunk && chunk->allocated && chunk->alen > 0) {
+    if (void* fit = SDL_realloc(chunk->abuf, chunk->alen)) chunk->abuf = static_cast<Uint8*>(fit);
+  }
+  return chunk;
+}
+
 void wakeEngine() {
   SDL_Event event{};
   event.type = Audio::endEventType();
@@ -176,7 +186,7 @@ bool Audio::playFile(Stream stream, const std::string& path, std::string_view na
       musicSlot_.active = true;
     }
   } else if (stream == Stream::Cd) {
-    s->chunk = Mix_LoadWAV(path.c_str());
+    s->chunk = fitted(Mix_LoadWAV(path.c_str()));
     started = startChunk(kCdChannel, *s, 0);
   }
   if (started) log_.start(now(), stream, -1, nameUtf8, loop);
@@ -188,7 +198,7 @@ bool Audio::playWave(const WaveSound& sound, std::string_view nameUtf8, bool loo
   if (silent_) return silent_->playWave(sound, nameUtf8, loop);
   stop(Stream::Wave);
   Slot& s = slots_[kWaveChannel];
-  s.chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(sound.riff.data(), static_cast<int>(sound.riff.size())), 1);
+  s.chunk = fitted(Mix_LoadWAV_RW(SDL_RWFromConstMem(sound.riff.data(), static_cast<int>(sound.riff.size())), 1));
   s.logEnd = !loop;
   s.name = std::string(nameUtf8);
   if (!startChunk(kWaveChannel, s, 0)) return false;
@@ -300,7 +310,7 @@ bool Audio::loadChannel(int channel, const WaveSound& sound, std::string_view na
   if (!ready()) return false;
   if (silent_) return silent_->loadChannel(channel, sound, nameUtf8);
   Slot& s = slots_[channel];
-  s.chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(sound.riff.data(), static_cast<int>(sound.riff.size())), 1);
+  s.chunk = fitted(Mix_LoadWAV_RW(SDL_RWFromConstMem(sound.riff.data(), static_cast<int>(sound.riff.size())), 1));
   s.name = std::string(nameUtf8);
   return s.chunk != nullptr;
 }
