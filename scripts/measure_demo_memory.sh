@@ -14,7 +14,10 @@ sleep 1
 export DISPLAY=:97 SDL_AUDIODRIVER=dummy
 out=$(mktemp -d)
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$out"' EXIT
-"$build/tesmark" --audio-log "$out/window-audio.log" examples/demo >/dev/null 2>&1 &
+# Each run plays a copy of its own: the game writes its settings and read marks beside it, and
+# a run must neither leave them in the sources nor find those of the run before.
+cp -r examples/demo "$out/window"
+"$build/tesmark" --audio-log "$out/window-audio.log" "$out/window" >/dev/null 2>&1 &
 pid=$!
 start=$(date +%s%N)
 peak=0
@@ -44,7 +47,6 @@ wait $pid 2>/dev/null || true
 video=no
 grep -q '"stream": *"video"' "$out/window-audio.log" 2>/dev/null && video=yes
 echo "window peak: $((peak / 1024)) MB ($peak kB); the closing video played: $video"
-# Headless in a folder of its own, so the run's shots, saves and logs stay out of the sources.
 cp -r examples/demo "$out/demo"
 (cd "$out" && /usr/bin/time -o peak -f %M "$build/tesmark" --headless --events "$events" --until-ms 200000 demo \
   >/dev/null 2>&1) || true
