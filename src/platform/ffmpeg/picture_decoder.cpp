@@ -1,8 +1,11 @@
 #include "platform/ffmpeg/picture_decoder.h"
 
+#include "platform/ffmpeg/host.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -54,9 +57,7 @@ struct Release {
 template <typename T>
 using Owned = std::unique_ptr<T, Release>;
 
-}  // namespace
-
-std::optional<DecodedPicture> decodePicture(std::span<const uint8_t> bytes, int maxSide, size_t maxBytes) {
+std::optional<DecodedPicture> decode(std::span<const uint8_t> bytes, int maxSide, size_t maxBytes) {
   if (bytes.empty()) return std::nullopt;
   av_log_set_level(AV_LOG_QUIET);
   MemoryInput input{bytes};
@@ -116,6 +117,16 @@ std::optional<DecodedPicture> decodePicture(std::span<const uint8_t> bytes, int 
     return std::nullopt;
   }
   return p;
+}
+
+}  // namespace
+
+std::optional<DecodedPicture> decodePicture(std::span<const uint8_t> bytes, int maxSide, size_t maxBytes) {
+  std::optional<DecodedPicture> picture = decode(bytes, maxSide, maxBytes);
+  // The first picture looks through every demuxer and decoder, which touches most of FFmpeg once.
+  static bool first = true;
+  if (std::exchange(first, false)) releaseLibraryPages();
+  return picture;
 }
 
 }  // namespace tesmark::platform::ffmpeg

@@ -1,5 +1,7 @@
 #include "platform/ffmpeg/video_player.h"
 
+#include "platform/ffmpeg/host.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -47,6 +49,7 @@ class FfmpegPlayback final : public VideoPlayback {
     avcodec_free_context(&video_);
     avcodec_free_context(&sound_);
     avformat_close_input(&format_);
+    ffmpeg::releaseLibraryPages();  // the decoding's, once the video is over
   }
 
   // Opens the file and decodes the first frame; false with `error` when it cannot be played.
@@ -57,8 +60,12 @@ class FfmpegPlayback final : public VideoPlayback {
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     int rc = avformat_open_input(&format_, ("file:" + path).c_str(), nullptr, &options);
     av_dict_free(&options);
+    // Opening asks every demuxer whether the file is its own, finding the streams' parameters
+    // looks through every codec: each of those steps touches most of FFmpeg once.
+    ffmpeg::releaseLibraryPages();
     if (rc < 0) return fail(error, errorText(rc));
     rc = avformat_find_stream_info(format_, nullptr);
+    ffmpeg::releaseLibraryPages();
     if (rc < 0) return fail(error, errorText(rc));
     videoStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (videoStream_ < 0) return fail(error, "no video stream");
@@ -88,6 +95,7 @@ class FfmpegPlayback final : public VideoPlayback {
     // The sound decoded on the way to the first frame.
     feedSound(early_.data(), early_.size() / 2);
     early_ = {};
+    ffmpeg::releaseLibraryPages();
     return true;
   }
 
