@@ -5,6 +5,11 @@
 #include <imgui_impl_sdlrenderer.h>
 #include <imgui_internal.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -40,7 +45,114 @@ const ImWchar* glyphRanges() {
 
 bool keyPressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); }
 
+// A font file mapped for reading while an atlas is built from it.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+      void* bytes = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (bytes != MAP_FAILED) {
+        bytes_ = bytes;
+        size_ = static_cast<size_t>(info.st_size);
+      }
+    }
+    close(fd);
+  }
+  ~MappedFile() {
+    if (bytes_) munmap(bytes_, size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  void* bytes() const { return bytes_; }
+  size_t size() const { return size_; }
+
+ private:
+  void* bytes_ = nullptr;
+  size_t size_ = 0;
+};
+
 }  // namespace
+
+// The menu font holds the glyphs of what the bar and the dialogs have shown, and is built again
+// when a text brings a character it lacks: all of the Japanese ranges would make a 1024 x 1024
+// atlas, 4 MB. Characters outside those ranges show as the font's fallback, as they always did.
+class Ui::MenuFont {
+ public:
+  MenuFont() : allowed_(0x10000), held_(0x10000) {
+    for (const ImWchar* range = glyphRanges(); range[0]; range += 2) {
+      for (unsigned c = range[0]; c <= range[1]; ++c) allowed_[c] = true;
+    }
+    const ResolvedFace face = FontRenderer::shared().resolve(kDefaultFaceSjis, false);
+    file_ = face.file;
+    index_ = face.index;
+    for (unsigned c = 0x20; c < 0x7F; ++c) take(c);
+    // The fallback for a missing character and the ellipsis of a cut text.
+    for (unsigned c : {0xFFFDu, 0x2026u, 0x0085u}) take(c);
+    // The dialogs' own texts.
+    for (const char* text : {"はい", "いいえ", "キャンセル", "決定", "ボリュームの設定", "ボイス", "効果音", "ＢＧＭ", "閉じる",
+                             "ｷｬﾝｾﾙ"}) {
+      need(text);
+    }
+  }
+
+  void need(std::string_view utf8) {
+    const char* at = utf8.data();
+    const char* end = at + utf8.size();
+    while (at < end) {
+      unsigned c = 0;
+      const int length = ImTextCharFromUtf8(&c, at, end);
+      if (length <= 0) break;
+      at += length;
+      take(c);
+    }
+  }
+
+  // Builds the atlas and the renderer's texture of it again when a character came since.
+  void update() {
+    if (!stale_) return;
+    stale_ = false;
+    ImGui_ImplSDLRenderer_DestroyFontsTexture();
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    atlas.Clear();
+    ranges_.clear();
+    for (unsigned c = 1; c < held_.size(); ++c) {
+      if (held_[c] && !held_[c - 1]) ranges_.push_back(static_cast<ImWchar>(c));
+      if (held_[c] && (c + 1 == held_.size() || !held_[c + 1])) ranges_.push_back(static_cast<ImWchar>(c));
+    }
+    ranges_.push_back(0);
+    const MappedFile font(file_);
+    ImFontConfig config;
+    config.FontNo = index_;
+    config.OversampleH = 1;
+    config.FontDataOwnedByAtlas = false;
+    if (!font.bytes() || !atlas.AddFontFromMemoryTTF(font.bytes(), static_cast<int>(font.size()), kFontPixels, &config,
+                                                     ranges_.data())) {
+      atlas.AddFontDefault();
+    }
+    // The texture is made while the file is mapped; the atlas's own pixels are not needed then.
+    ImGui_ImplSDLRenderer_CreateFontsTexture();
+    atlas.ClearTexData();
+    atlas.ClearInputData();
+  }
+
+ private:
+  void take(unsigned c) {
+    if (c < allowed_.size() && allowed_[c] && !held_[c]) {
+      held_[c] = true;
+      stale_ = true;
+    }
+  }
+
+  std::string file_;
+  int index_ = 0;
+  std::vector<bool> allowed_, held_;  // by code point
+  std::vector<ImWchar> ranges_;       // the atlas's, alive while it is built
+  bool stale_ = true;
+};
 
 struct Ui::Dialog {
   enum class Kind { Box, Input, Volume, List } kind = Kind::Box;
@@ -67,13 +179,7 @@ Ui::Ui(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(
   style.FramePadding.y = kBarPaddingY;
   style.ItemSpacing.x = 5;  // the bar's items stand 10 pixels apart
   style.WindowRounding = 0;
-  const ResolvedFace face = FontRenderer::shared().resolve(kDefaultFaceSjis, false);
-  ImFontConfig config;
-  config.FontNo = face.index;
-  config.OversampleH = 1;
-  if (face.file.empty() || !io.Fonts->AddFontFromFileTTF(face.file.c_str(), kFontPixels, &config, glyphRanges())) {
-    io.Fonts->AddFontDefault();
-  }
+  font_ = std::make_unique<MenuFont>();
   ImGui_ImplSDL2_InitForSDLRenderer(window_);
   ImGui_ImplSDLRenderer_Init(renderer_);
 }
@@ -360,14 +466,29 @@ bool Ui::handleEvent(const SDL_Event& event, bool barShown) {
   return onBar || menuOpen_ || (wantMouse_ && event.type != SDL_MOUSEMOTION);
 }
 
-void Ui::draw(bool barShown) {
-  ImGui_ImplSDLRenderer_NewFrame();
-  // From the first frame on the font atlas is the renderer's texture: its pixels and the font
-  // file read to make them (~10 MB with the Japanese glyphs) are not needed again.
-  if (ImFontAtlas* fonts = ImGui::GetIO().Fonts; !fonts->ConfigData.empty()) {
-    fonts->ClearTexData();
-    fonts->ClearInputData();
+void Ui::needGlyphs(const std::vector<MenuItem>& items) {
+  for (const MenuItem& m : items) {
+    font_->need(m.labelUtf8);
+    needGlyphs(m.children);
   }
+}
+
+void Ui::draw(bool barShown) {
+  // Every text this frame can show.
+  needGlyphs(menu_);
+  if (dialog_) {
+    const Dialog& d = *dialog_;
+    for (std::string_view text : {std::string_view(d.title), std::string_view(d.text), std::string_view(d.refusal),
+                                  std::string_view(d.input.captionUtf8), std::string_view(d.input.promptUtf8),
+                                  std::string_view(d.field.data()), std::string_view(d.list.captionUtf8),
+                                  std::string_view(d.list.okLabelUtf8)}) {
+      font_->need(text);
+    }
+    for (const std::string& item : d.list.itemsUtf8) font_->need(item);
+  }
+  font_->need(preedit_);
+  font_->update();
+  ImGui_ImplSDLRenderer_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   // The pointer and buttons as the events so far left them, one frame per event: the backend's
   // own polls read where the desktop is now (a release not yet handed over, a window the

@@ -58,6 +58,8 @@ class Ui {
 
  private:
   struct Dialog;
+  class MenuFont;
+  void needGlyphs(const std::vector<MenuItem>& items);
   void drawMenu(const std::vector<MenuItem>& items, bool top);
   void drawDialog();
   void finishInputAnswer();
@@ -67,6 +69,7 @@ class Ui {
   std::vector<MenuItem> menu_;
   std::optional<int> command_;
   std::unique_ptr<Dialog> dialog_;
+  std::unique_ptr<MenuFont> font_;
   Answer boxAnswer_ = Answer::Ok;
   std::optional<std::string> textAnswer_;
   std::optional<int> listAnswer_;
