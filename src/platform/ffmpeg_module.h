@@ -1,9 +1,10 @@
-// FFmpeg and the ~130 libraries it pulls in cost ~18 MB resident in every process that merely
+// FFmpeg and the ~130 libraries it pulls in cost ~25 MB resident in every process that merely
 // links them, and the engine needs them only for videos and for pictures its own decoders do
 // not read. They live in a module of their own (libtesmark_ffmpeg.so, built from
 // platform/ffmpeg/), loaded on first use from beside the program or from ../lib/tesmark when
 // installed: its libraries one at a time, each after those it needs, with the pages that binding
-// them touched handed back after each (platform/library_pages.h).
+// them touched handed back after each (platform/library_pages.h). The module is unloaded when
+// the last video closes.
 #pragma once
 
 #include <cstddef>
@@ -40,8 +41,5 @@ struct FfmpegModule {
 // The name of the module's one exported function, which takes the host (kept for the life of
 // the process) and returns the module's FfmpegModule.
 inline constexpr const char* kFfmpegModuleEntry = "tesmarkFfmpegModule";
-
-// The module, loaded on the first call; nullptr when it cannot be loaded (said once on stderr).
-const FfmpegModule* ffmpegModule();
 
 }  // namespace tesmark::platform

@@ -79,10 +79,7 @@ void PrintTo(const PlayCase& c, std::ostream* os) { *os << c.name; }
 
 class VideoPlays : public ::testing::TestWithParam<PlayCase> {};
 
-// Every frame is shown at its time, the last one too, for the video's whole length; then the
-// engine's own picture (white here) comes back and the script goes on.
-TEST_P(VideoPlays, FramesOnTheVirtualClock) {
-  const PlayCase& c = GetParam();
+void playAndLook(const PlayCase& c) {
   VideoGame g;
   char command[128];
   std::snprintf(command, sizeof command, c.command, c.file);
@@ -109,6 +106,17 @@ TEST_P(VideoPlays, FramesOnTheVirtualClock) {
   EXPECT_EQ(log[1], "{\"t\": " + std::to_string(505 + c.lengthMs) + ", \"op\": \"stop\", \"stream\": \"video\", \"why\": \"end\"}");
   if (std::string(c.command).starts_with("mpegplay2")) {
     EXPECT_EQ(r.num(0), 1);
+  }
+}
+
+// Every frame is shown at its time, the last one too, for the video's whole length; then the
+// engine's own picture (white here) comes back and the script goes on. The second run plays
+// with FFmpeg's module loaded again, after the end of the first video unloaded it.
+TEST_P(VideoPlays, FramesOnTheVirtualClock) {
+  const PlayCase& c = GetParam();
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    playAndLook(c);
   }
 }
 
