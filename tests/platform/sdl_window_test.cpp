@@ -29,6 +29,9 @@
 #include <thread>
 #include <vector>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include "platform/sdl/sdl_cursor.h"
 #include "platform/sdl/sdl_platform.h"
 #include "support/x_server.h"
@@ -606,6 +609,34 @@ TEST_F(SdlWindowTest, MessageBoxesAnswerWithTheirKeysAndHoldOffInputWhileTimersG
       EXPECT_NE(m.id, kMsgChar);
     }
   }
+}
+
+// The menu font holds what the bar and the dialogs show: a box's characters come into it when
+// the box opens, the rest of the Japanese ranges stay out, and its atlas stays small.
+TEST_F(SdlWindowTest, MenuFontHoldsTheGlyphsOfWhatItShows) {
+  const std::string id = showWindow(640, 480);
+  ASSERT_NE(id, "");
+  ASSERT_TRUE(focus(id)) << "SDL did not take the focus";
+  auto holds = [](const char* utf8) {
+    const ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
+    for (const char* at = utf8; *at;) {
+      unsigned c = 0;
+      at += ImTextCharFromUtf8(&c, at, nullptr);
+      if (!font->FindGlyphNoFallback(static_cast<ImWchar>(c))) return false;
+    }
+    return true;
+  };
+  int ticks = 0;
+  DialogDriver driver(*platform_, id, {{"key", "Return"}}, [&](const Message& m) {
+    if (m.id != kMsgTimer || ++ticks != 2) return;  // the box has drawn by the second tick
+    EXPECT_TRUE(holds("星空の試験です。OK"));
+    EXPECT_FALSE(holds("海"));
+    EXPECT_LE(ImGui::GetIO().Fonts->TexWidth * ImGui::GetIO().Fonts->TexHeight, 512 * 128);
+  });
+  ASSERT_TRUE(driver.run([&] {
+    platform_->dialogs().messageBox("星空", "試験です。", MessageBoxKind::Ok, MessageBoxIcon::Information);
+  }));
+  EXPECT_GE(ticks, 2);
 }
 
 TEST_F(SdlWindowTest, InputDialogRefusesThenTakesTheTypedAnswer) {
