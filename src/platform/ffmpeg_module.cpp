@@ -16,6 +16,17 @@
 #include "platform/ffmpeg_video.h"
 #include "platform/library_pages.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESMARK_LEAK_CHECKS 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define TESMARK_LEAK_CHECKS 1
+#endif
+#ifdef TESMARK_LEAK_CHECKS
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace tesmark::platform {
 namespace {
 
@@ -43,12 +54,17 @@ const FfmpegHost host{.releaseLibraryPages = releaseFfmpegPages};
 // Loads the module after its libraries, one at a time: bound all at once they would leave
 // ~20 MB of their pages resident, one at a time each stage's pages go back before the next.
 void* openInStages(const std::filesystem::path& path) {
+#ifdef TESMARK_LEAK_CHECKS
+  // Some of the libraries keep what their constructors allocate when they are unloaded (libssh,
+  // pixman): theirs, not the engine's, to be found by the leak checker.
+  __lsan::ScopedDisabler outsideTheLeakCheck;
+#endif
   const LibraryPages& pages = loaded().pages.emplace();
   std::vector<void*> stages;
   // A library that cannot be loaded by itself (one that leans on a sibling it does not name)
   // comes in with one that needs it.
-  for (const char* name : kFfmpegLoadOrder) {
-    if (void* stage = dlopen(name, RTLD_NOW | RTLD_LOCAL)) {
+  for (const char* const* name = kFfmpegLoadOrder; *name; ++name) {
+    if (void* stage = dlopen(*name, RTLD_NOW | RTLD_LOCAL)) {
       stages.push_back(stage);
       pages.release();
     }

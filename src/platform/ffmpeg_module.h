@@ -24,8 +24,8 @@ namespace tesmark::platform {
 
 // What the platform lends the module.
 struct FfmpegHost {
-  // Hands back the pages of FFmpeg's libraries that only a step behind the module touched: the
-  // loading, the look through every demuxer and decoder when a file is opened, a playback.
+  // Hands back the pages of FFmpeg's libraries that a step touched once: loading them, the look
+  // through every demuxer and codec when a file is opened, a playback.
   void (*releaseLibraryPages)() = nullptr;
 };
 

@@ -1,7 +1,5 @@
 #include "platform/ffmpeg/picture_decoder.h"
 
-#include "platform/ffmpeg/host.h"
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -13,6 +11,8 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
+
+#include "platform/ffmpeg/host.h"
 
 namespace tesmark::platform::ffmpeg {
 namespace {

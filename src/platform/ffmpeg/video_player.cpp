@@ -1,7 +1,5 @@
 #include "platform/ffmpeg/video_player.h"
 
-#include "platform/ffmpeg/host.h"
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -15,6 +13,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
+
+#include "platform/ffmpeg/host.h"
 
 namespace tesmark::platform {
 namespace {
