@@ -69,6 +69,7 @@ class BenchPlatform final : public platform::Platform,
     }
   }
   void presentShifted(const platform::PixelView&, int, int) override { ++presents; }
+  void presentDrawn(const std::function<void(const platform::PixelTarget&)>&) override { ++presents; }
   void presentStretched(const platform::PixelView&, const platform::Rect&, const platform::Rect&) override {
     ++presents;
   }

@@ -53,7 +53,7 @@ void BM_VideoFrameDecodeToPresent(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     elapsed = video->nextChangeMs().value_or(elapsed);
     if (video->advance(elapsed)) {
-      headless.present(video->picture(), {0, 0, kW, kH});
+      headless.presentDrawn([&](const platform::PixelTarget& target) { video->draw(target); });
       ++frames;
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

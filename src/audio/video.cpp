@@ -39,7 +39,7 @@ VideoResult playVideo(Engine& e, std::string_view name, bool clickEnds, std::str
     if (!playback) return true;  // stop all sound closed it (an error, the end of the program)
     if (clickEnds && e.input.leftClicked) return true;
     if (playback->advance(p.now() - start)) {
-      e.platform.window().present(playback->picture(), {0, 0, e.screenWidth, e.screenHeight});
+      e.platform.window().presentDrawn([&](const platform::PixelTarget& target) { playback->draw(target); });
     }
     if (playback->ended()) return true;
     if (std::optional<uint32_t> next = playback->nextChangeMs()) p.wakeBy(start + *next);

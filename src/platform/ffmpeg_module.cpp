@@ -138,7 +138,7 @@ class ModuleVideo final : public VideoPlayback {
     unloadWithoutVideos(l);
   }
   bool advance(uint32_t elapsedMs) override { return playback_->advance(elapsedMs); }
-  PixelView picture() const override { return playback_->picture(); }
+  void draw(const PixelTarget& target) const override { playback_->draw(target); }
   std::optional<uint32_t> nextChangeMs() const override { return playback_->nextChangeMs(); }
   bool ended() const override { return playback_->ended(); }
 

@@ -24,10 +24,11 @@ class VideoPlayback {
   virtual ~VideoPlayback() = default;
 
   // Decodes everything due by `elapsedMs`: the sound goes to the mixer, and the last frame due
-  // is scaled into picture(). True when picture() changed.
+  // becomes the one shown. True when that changed.
   virtual bool advance(uint32_t elapsedMs) = 0;
-  // The window-sized picture of the frame shown last (black before the first).
-  virtual PixelView picture() const = 0;
+  // Scales the frame shown last into the whole of `target` (the window picture); nothing
+  // before the first.
+  virtual void draw(const PixelTarget& target) const = 0;
   // When advance has something new to do: the next frame, or the end after the last one.
   // nullopt once ended.
   virtual std::optional<uint32_t> nextChangeMs() const = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,9 @@ class Window {
   // Stretches the block `from` of `source` onto the block `to` of the window picture (nearest
   // pixel) and shows it; the rest of the window stays as it was.
   virtual void presentStretched(const PixelView& source, const Rect& from, const Rect& to) = 0;
+  // Lets `draw` write the whole window picture in place (a video's frame scaled into it, with no
+  // picture of its own between) and shows it.
+  virtual void presentDrawn(const std::function<void(const PixelTarget&)>& draw) = 0;
   // What the window shows now, in the screen picture's layout (black before the first present).
   // Valid until the next call that changes the window.
   virtual PixelView windowPicture() const = 0;

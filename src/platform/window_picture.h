@@ -23,6 +23,7 @@ class WindowPicture {
   int width() const { return width_; }
   int height() const { return height_; }
   PixelView view() const { return {bits_.data(), width_, height_, stride_}; }
+  PixelTarget target() { return {bits_.data(), width_, height_, stride_}; }
 
   // Each returns the rectangle of the window that changed (empty when none did).
   // `area` of `screen` into the same place, cut to both pictures.

@@ -67,6 +67,7 @@ class TestPlatform : public platform::Platform,
   }
   void showWindow() override { shown = true; }
   void present(const platform::PixelView& s, const platform::Rect& a) override { picture.copy(s, a); }
+  void presentDrawn(const std::function<void(const platform::PixelTarget&)>& draw) override { draw(picture.target()); }
   void presentShifted(const platform::PixelView& s, int dx, int dy) override { picture.shifted(s, dx, dy); }
   void presentStretched(const platform::PixelView& s, const platform::Rect& from, const platform::Rect& to) override {
     picture.stretched(s, from, to);

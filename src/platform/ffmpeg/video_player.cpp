@@ -33,10 +33,7 @@ std::string errorText(int code) {
 
 class FfmpegPlayback final : public VideoPlayback {
  public:
-  FfmpegPlayback(Audio& audio, int width, int height) : audio_(audio), width_(width), height_(height) {
-    stride_ = (width * 3 + 3) & ~3;
-    picture_.assign(static_cast<size_t>(stride_) * height, 0);
-  }
+  FfmpegPlayback(Audio& audio, int width, int height) : audio_(audio), width_(width), height_(height) {}
 
   ~FfmpegPlayback() override {
     if (started_ && !ended_) audio_.stop(Stream::Video);
@@ -113,7 +110,6 @@ class FfmpegPlayback final : public VideoPlayback {
       changed = true;
       havePending_ = fetchFrame();
     }
-    if (changed) scale(*shown_);
     if (!havePending_ && elapsedMs >= endMs()) {
       ended_ = true;
       audio_.endVideoSound();
@@ -121,7 +117,18 @@ class FfmpegPlayback final : public VideoPlayback {
     return changed;
   }
 
-  PixelView picture() const override { return {picture_.data(), width_, height_, stride_}; }
+  // Straight into the window picture, which is stored bottom-up: from its last stored row
+  // upwards.
+  void draw(const PixelTarget& target) const override {
+    const AVFrame& frame = *shown_;
+    if (!anyShown_ || frame.width <= 0 || frame.height <= 0 || target.width < width_ || target.height < height_) return;
+    sws_ = sws_getCachedContext(sws_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width_,
+                                height_, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!sws_) return;
+    uint8_t* destination[1] = {target.row(0)};
+    const int strides[1] = {-target.stride};
+    sws_scale(sws_, frame.data, frame.linesize, 0, frame.height, destination, strides);
+  }
 
   std::optional<uint32_t> nextChangeMs() const override {
     if (ended_) return std::nullopt;
@@ -210,17 +217,6 @@ class FfmpegPlayback final : public VideoPlayback {
     return std::clamp(ms, floor, floor + kLongestGapMs);
   }
 
-  void scale(const AVFrame& frame) {
-    if (frame.width <= 0 || frame.height <= 0) return;
-    sws_ = sws_getCachedContext(sws_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width_,
-                                height_, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!sws_) return;
-    // The window picture is stored bottom-up: write from its last stored row upwards.
-    uint8_t* destination[1] = {picture_.data() + static_cast<size_t>(height_ - 1) * stride_};
-    const int strides[1] = {-stride_};
-    sws_scale(sws_, frame.data, frame.linesize, 0, frame.height, destination, strides);
-  }
-
   void decodeSound(const AVPacket* packet) {
     if (avcodec_send_packet(sound_, packet) < 0) return;
     while (avcodec_receive_frame(sound_, soundFrame_) == 0) {
@@ -253,13 +249,12 @@ class FfmpegPlayback final : public VideoPlayback {
   }
 
   Audio& audio_;
-  int width_, height_, stride_;
-  std::vector<uint8_t> picture_;
+  int width_, height_;  // what the frames are scaled to
 
   AVFormatContext* format_ = nullptr;
   AVCodecContext* video_ = nullptr;
   AVCodecContext* sound_ = nullptr;
-  SwsContext* sws_ = nullptr;
+  mutable SwsContext* sws_ = nullptr;
   SwrContext* swr_ = nullptr;
   AVPacket* packet_ = nullptr;
   AVFrame* pending_ = nullptr;  // the next frame, decoded ahead

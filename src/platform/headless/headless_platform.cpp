@@ -264,6 +264,8 @@ void HeadlessPlatform::setScreenSize(int width, int height) { picture_.resize(wi
 
 void HeadlessPlatform::present(const PixelView& screen, const Rect& area) { picture_.copy(screen, area); }
 
+void HeadlessPlatform::presentDrawn(const std::function<void(const PixelTarget&)>& draw) { draw(picture_.target()); }
+
 void HeadlessPlatform::presentShifted(const PixelView& screen, int dx, int dy) {
   picture_.shifted(screen, dx, dy);
 }

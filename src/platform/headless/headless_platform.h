@@ -88,6 +88,7 @@ class HeadlessPlatform : public Platform,
   void present(const PixelView& screen, const Rect& area) override;
   void presentShifted(const PixelView& screen, int dx, int dy) override;
   void presentStretched(const PixelView& source, const Rect& from, const Rect& to) override;
+  void presentDrawn(const std::function<void(const PixelTarget&)>& draw) override;
   // What a window would show, for tests and the shell.
   PixelView windowPicture() const override { return picture_.view(); }
   // Kept for tests: nothing shows a pointer.

@@ -170,6 +170,7 @@ class SdlPlatform final : public Platform,
   void presentShifted(const PixelView& screen, int dx, int dy) override {
     window_.presentShifted(screen, dx, dy);
   }
+  void presentDrawn(const std::function<void(const PixelTarget&)>& draw) override { window_.presentDrawn(draw); }
   void presentStretched(const PixelView& source, const Rect& from, const Rect& to) override {
     window_.presentStretched(source, from, to);
   }

@@ -181,6 +181,11 @@ void Window::presentStretched(const PixelView& source, const Rect& from, const R
   showChanged(picture_.stretched(source, from, to));
 }
 
+void Window::presentDrawn(const std::function<void(const PixelTarget&)>& draw) {
+  draw(picture_.target());
+  showChanged({0, 0, picture_.width(), picture_.height()});
+}
+
 void Window::showChanged(const Rect& changed) {
   if (changed.empty()) return;
   upload(changed);

@@ -37,6 +37,7 @@ class Window {
   // The whole screen moved by (dx, dy) on black, and a block stretched (WindowPicture).
   void presentShifted(const PixelView& screen, int dx, int dy);
   void presentStretched(const PixelView& source, const Rect& from, const Rect& to);
+  void presentDrawn(const std::function<void(const PixelTarget&)>& draw);
   void setCaption(const std::string& utf8);
   // False when the window system refused the switch (the window then stays as it was).
   bool setFullScreen(bool on);
