@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Plays the demo to its end in a real window on an X server of its own (Xvfb), with the clicks
 # of its golden run (tests/games/demo/events.txt, on the real clock) given through xdotool, and
-# prints the peak resident memory of the windowed run and of the headless run of the same events.
+# prints the peak resident memory of the windowed run (over the whole game, and before the
+# closing video: while FFmpeg's libraries are not mapped yet) and of the headless run of the same
+# events.
 # Usage: scripts/measure_demo_memory.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,11 +23,15 @@ cp -r examples/demo "$out/window"
 pid=$!
 start=$(date +%s%N)
 peak=0
+before_video_peak=0
+ffmpeg_mapped=no
 window=""
 note_peak() {
   local kb
   kb=$(awk '/^VmHWM/{print $2}' /proc/$pid/status 2>/dev/null || true)
   if [ -n "$kb" ] && [ "$kb" -gt "$peak" ]; then peak=$kb; fi
+  if [ $ffmpeg_mapped = no ] && grep -q '/libav' /proc/$pid/maps 2>/dev/null; then ffmpeg_mapped=yes; fi
+  if [ $ffmpeg_mapped = no ] && [ -n "$kb" ]; then before_video_peak=$kb; fi
 }
 while read -r at event x y; do
   while (( ($(date +%s%N) - start) / 1000000 < at )); do note_peak; sleep 0.05; done
@@ -47,6 +53,7 @@ wait $pid 2>/dev/null || true
 video=no
 grep -q '"stream": *"video"' "$out/window-audio.log" 2>/dev/null && video=yes
 echo "window peak: $((peak / 1024)) MB ($peak kB); the closing video played: $video"
+echo "window peak before the video: $((before_video_peak / 1024)) MB ($before_video_peak kB)"
 cp -r examples/demo "$out/demo"
 (cd "$out" && /usr/bin/time -o peak -f %M "$build/tesmark" --headless --events "$events" --until-ms 200000 demo \
   >/dev/null 2>&1) || true
