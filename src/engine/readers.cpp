@@ -25,12 +25,14 @@ constexpr std::array<uint8_t, 256> kWordByte = [] {
 
 inline uint8_t* buf(Engine& e) { return e.script.buffer.get(); }
 
-void checkVariableNumber(Engine& e, int32_t n, char kind) {
-  if (n < 0 || n >= kVariables) {
-    std::string msg = std::string(kind == '%' ? "数字" : "文字") + "変数の番号" + std::to_string(n) +
-                      "は0から4095の範囲にありません。";
-    reportError(e, "エラー", msg);
-  }
+[[noreturn]] void reportVariableNumber(Engine& e, int32_t n, char kind) {
+  std::string msg = std::string(kind == '%' ? "数字" : "文字") + "変数の番号" + std::to_string(n) +
+                    "は0から4095の範囲にありません。";
+  reportError(e, "エラー", msg);
+}
+
+inline void checkVariableNumber(Engine& e, int32_t n, char kind) {
+  if (static_cast<uint32_t>(n) >= static_cast<uint32_t>(kVariables)) reportVariableNumber(e, n, kind);
 }
 
 int32_t readDigits(Engine& e, bool negative) {
@@ -100,12 +102,6 @@ void requireClose(Engine& e, uint8_t close) {
 }
 
 }  // namespace
-
-void skipBlanks(Engine& e) {
-  uint8_t* b = buf(e);
-  int& pos = e.script.position;
-  while (isBlank(b[pos])) ++pos;
-}
 
 void skipBlanksAndLines(Engine& e) {
   uint8_t* b = buf(e);
@@ -263,18 +259,7 @@ void readNumbers(Engine& e, std::span<int32_t> out) {
   }
 }
 
-void expectComma(Engine& e) {
-  skipBlanks(e);
-  if (buf(e)[e.script.position] != ',') {
-    reportError(e, "構文エラー", "コンマが必要なところにコンマが有りません。");
-  }
-  ++e.script.position;
-}
-
-uint8_t peekArgument(Engine& e) {
-  skipBlanks(e);
-  return buf(e)[e.script.position];
-}
+void reportMissingComma(Engine& e) { reportError(e, "構文エラー", "コンマが必要なところにコンマが有りません。"); }
 
 int readNumericVariableNumber(Engine& e) {
   skipBlanks(e);

@@ -20,7 +20,11 @@ inline bool isWordStart(uint8_t c) {
 }
 inline bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
-void skipBlanks(Engine& e);
+inline void skipBlanks(Engine& e) {
+  const uint8_t* b = e.script.data();
+  int& pos = e.script.position;
+  while (isBlank(b[pos])) ++pos;
+}
 void skipBlanksAndLines(Engine& e);
 // The word, lower-cased; valid until the next readWord. May be empty.
 std::string_view readWord(Engine& e);
@@ -37,22 +41,31 @@ inline uint32_t wordHash(std::string_view w) {
 }
 // A number: a literal, %N (a numeric variable), ?N[...] (an array element) or an alias.
 int32_t readNumberInFull(Engine& e);
+// One to nine digits at b[p]: their value, and p moved past them; false for none or more.
+inline bool readShortDigits(const uint8_t* b, int& p, int32_t& v) {
+  if (!isDigit(b[p])) return false;
+  const int first = p;
+  v = 0;
+  while (isDigit(b[p]) && p - first < 9) v = v * 10 + (b[p++] - '0');
+  return !isDigit(b[p]);
+}
 // The common forms first, inline: %N and plain numbers of up to nine digits. Anything else
 // (and a variable number out of range, to report it) is read in full.
 inline int32_t readNumber(Engine& e) {
   const uint8_t* b = e.script.data();
   int p = e.script.position;
   while (isBlank(b[p])) ++p;
-  const bool variable = b[p] == '%';
-  p += variable;
-  if (!isDigit(b[p])) return readNumberInFull(e);
-  int32_t v = 0;
-  const int first = p;
-  while (isDigit(b[p]) && p - first < 9) v = v * 10 + (b[p++] - '0');
-  if (isDigit(b[p]) || (variable && v >= kVariables)) return readNumberInFull(e);
+  int32_t v;
+  if (b[p] == '%') {
+    ++p;
+    if (!readShortDigits(b, p, v) || v >= kVariables) return readNumberInFull(e);
+    v = e.vars.num[v];
+  } else if (!readShortDigits(b, p, v)) {
+    return readNumberInFull(e);
+  }
   while (isBlank(b[p])) ++p;
   e.script.position = p;
-  return variable ? e.vars.num[v] : v;
+  return v;
 }
 // As many numbers as `out` holds, separated by commas.
 void readNumbers(Engine& e, std::span<int32_t> out);
@@ -61,7 +74,12 @@ std::string readString(Engine& e);
 std::string readLabel(Engine& e);
 // The colour 0xRRGGBB of the six hex digits at `textPos` (the byte after '#'). Does not move.
 uint32_t readColour(Engine& e, int textPos);
-void expectComma(Engine& e);
+[[noreturn]] void reportMissingComma(Engine& e);
+inline void expectComma(Engine& e) {
+  skipBlanks(e);
+  if (e.script.cur() != ',') reportMissingComma(e);
+  ++e.script.position;
+}
 
 // Variable references for commands that write: the byte at the position (after blanks) must
 // be '%' (numeric) or '$' (string); these step over it and read the number, range-checked.
@@ -77,7 +95,10 @@ int stringTarget(Engine& e, std::string_view message);
 struct ArrayRecord;
 int32_t* readArrayElement(Engine& e, bool oneFewer = false, ArrayRecord** arrayOut = nullptr);
 // Peeks the first byte of the next argument (after blanks) without consuming it.
-uint8_t peekArgument(Engine& e);
+inline uint8_t peekArgument(Engine& e) {
+  skipBlanks(e);
+  return e.script.cur();
+}
 
 // Numbers in other texts (extended-button strings): digits only, at most 18.
 int32_t parseDecimal(Engine& e, const char*& text);
