@@ -25,15 +25,15 @@ constexpr std::array<uint8_t, 256> kWordByte = [] {
 
 inline uint8_t* buf(Engine& e) { return e.script.buffer.get(); }
 
-[[noreturn]] void reportVariableNumber(Engine& e, int32_t n, char kind) {
+}  // namespace
+
+void reportVariableNumber(Engine& e, int32_t n, char kind) {
   std::string msg = std::string(kind == '%' ? "数字" : "文字") + "変数の番号" + std::to_string(n) +
                     "は0から4095の範囲にありません。";
   reportError(e, "エラー", msg);
 }
 
-inline void checkVariableNumber(Engine& e, int32_t n, char kind) {
-  if (static_cast<uint32_t>(n) >= static_cast<uint32_t>(kVariables)) reportVariableNumber(e, n, kind);
-}
+namespace {
 
 int32_t readDigits(Engine& e, bool negative) {
   uint8_t* b = buf(e);
@@ -146,13 +146,7 @@ int32_t readNumberInFull(Engine& e) {
   int& pos = e.script.position;
   while (isBlank(b[pos])) ++pos;
   uint8_t c = b[pos];
-  if (c == '%') {
-    ++pos;
-    int32_t n = readNumber(e);
-    checkVariableNumber(e, n, '%');
-    skipBlanks(e);
-    return e.vars.num[n];
-  }
+  if (c == '%') return e.vars.num[readVariableNumber(e, '%')];
   if (c == '?') {
     return *readArrayElement(e);
   }
@@ -178,13 +172,8 @@ std::string readString(Engine& e) {
   switch (b[pos]) {
     case '"':
       return readQuoted(e);
-    case '$': {
-      ++pos;
-      int32_t n = readNumber(e);
-      checkVariableNumber(e, n, '$');
-      skipBlanks(e);
-      return e.vars.str[n];
-    }
+    case '$':
+      return e.vars.str[readVariableNumber(e, '$')];
     case '(': {
       ++pos;
       std::string file = readString(e);
@@ -261,29 +250,11 @@ void readNumbers(Engine& e, std::span<int32_t> out) {
 
 void reportMissingComma(Engine& e) { reportError(e, "構文エラー", "コンマが必要なところにコンマが有りません。"); }
 
-int readNumericVariableNumber(Engine& e) {
-  skipBlanks(e);
-  ++e.script.position;  // '%', checked by the caller
-  int32_t n = readNumber(e);
-  checkVariableNumber(e, n, '%');
-  skipBlanks(e);
-  noteNumericWrite(*e.saveState, n);
-  return n;
-}
-
 int readStringVariableNumber(Engine& e) {
   skipBlanks(e);
-  ++e.script.position;  // '$', checked by the caller
-  int32_t n = readNumber(e);
-  checkVariableNumber(e, n, '$');
-  skipBlanks(e);
+  const int n = readVariableNumber(e, '$');  // the '$' checked by the caller
   noteStringWrite(*e.saveState, n);
   return n;
-}
-
-int numericTarget(Engine& e, std::string_view message) {
-  if (peekArgument(e) != '%') reportError(e, "構文エラー", message);
-  return readNumericVariableNumber(e);
 }
 
 int stringTarget(Engine& e, std::string_view message) {

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "engine/engine.h"
+#include "engine/errors.h"
+#include "persist/save_state.h"
 #include "platform/shift_jis.h"
 
 namespace tesmark {
@@ -26,6 +28,11 @@ inline void skipBlanks(Engine& e) {
   while (isBlank(b[pos])) ++pos;
 }
 void skipBlanksAndLines(Engine& e);
+// Peeks the first byte of the next argument (after blanks) without consuming it.
+inline uint8_t peekArgument(Engine& e) {
+  skipBlanks(e);
+  return e.script.cur();
+}
 // The word, lower-cased; valid until the next readWord. May be empty.
 std::string_view readWord(Engine& e);
 // The same, also giving the word's hash for the command table (see wordHash).
@@ -50,8 +57,9 @@ inline bool readShortDigits(const uint8_t* b, int& p, int32_t& v) {
   return !isDigit(b[p]);
 }
 // The common forms first, inline: %N and plain numbers of up to nine digits. Anything else
-// (and a variable number out of range, to report it) is read in full.
-inline int32_t readNumber(Engine& e) {
+// (and a variable number out of range, to report it) is read in full. Always inline: a call
+// would store the script position and load it again, and the hot commands wait on that.
+[[gnu::always_inline]] inline int32_t readNumber(Engine& e) {
   const uint8_t* b = e.script.data();
   int p = e.script.position;
   while (isBlank(b[p])) ++p;
@@ -81,24 +89,38 @@ inline void expectComma(Engine& e) {
   ++e.script.position;
 }
 
+[[noreturn]] void reportVariableNumber(Engine& e, int32_t n, char kind);
+// The number of the variable whose '%' or '$' (`kind`) is at the position: read, range-checked,
+// and the blanks after it passed.
+inline int32_t readVariableNumber(Engine& e, char kind) {
+  ++e.script.position;  // kind
+  const int32_t n = readNumber(e);
+  if (static_cast<uint32_t>(n) >= static_cast<uint32_t>(kVariables)) reportVariableNumber(e, n, kind);
+  skipBlanks(e);
+  return n;
+}
+
 // Variable references for commands that write: the byte at the position (after blanks) must
 // be '%' (numeric) or '$' (string); these step over it and read the number, range-checked.
-int readNumericVariableNumber(Engine& e);
+inline int readNumericVariableNumber(Engine& e) {
+  skipBlanks(e);
+  const int n = readVariableNumber(e, '%');  // the '%' checked by the caller
+  noteNumericWrite(*e.saveState, n);
+  return n;
+}
 int readStringVariableNumber(Engine& e);
 // The same for a command's first argument, which must be a variable of that kind; otherwise
 // the command's own `message` is reported under "構文エラー".
-int numericTarget(Engine& e, std::string_view message);
+inline int numericTarget(Engine& e, std::string_view message) {
+  if (peekArgument(e) != '%') reportError(e, "構文エラー", message);
+  return readNumericVariableNumber(e);
+}
 int stringTarget(Engine& e, std::string_view message);
 // An array element after '?': number and subscripts, checked against the declaration. With
 // `oneFewer` the reference names a row (one subscript fewer), as `movl` needs; the result is
 // then the row's first element.
 struct ArrayRecord;
 int32_t* readArrayElement(Engine& e, bool oneFewer = false, ArrayRecord** arrayOut = nullptr);
-// Peeks the first byte of the next argument (after blanks) without consuming it.
-inline uint8_t peekArgument(Engine& e) {
-  skipBlanks(e);
-  return e.script.cur();
-}
 
 // Numbers in other texts (extended-button strings): digits only, at most 18.
 int32_t parseDecimal(Engine& e, const char*& text);
