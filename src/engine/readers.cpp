@@ -25,6 +25,21 @@ constexpr std::array<uint8_t, 256> kWordByte = [] {
 
 inline uint8_t* buf(Engine& e) { return e.script.buffer.get(); }
 
+// One level of references while a reference that may hold others is read.
+class ReferenceLevel {
+ public:
+  explicit ReferenceLevel(Engine& e) : depth_(e.referenceDepth) {
+    if (depth_ >= kMaxReferenceDepth) reportError(e, "エラー", "変数の参照が深すぎます。");
+    ++depth_;
+  }
+  ~ReferenceLevel() { --depth_; }
+  ReferenceLevel(const ReferenceLevel&) = delete;
+  ReferenceLevel& operator=(const ReferenceLevel&) = delete;
+
+ private:
+  int& depth_;
+};
+
 }  // namespace
 
 void reportVariableNumber(Engine& e, int32_t n, char kind) {
@@ -146,8 +161,12 @@ int32_t readNumberInFull(Engine& e) {
   int& pos = e.script.position;
   while (isBlank(b[pos])) ++pos;
   uint8_t c = b[pos];
-  if (c == '%') return e.vars.num[readVariableNumber(e, '%')];
+  if (c == '%') {
+    const ReferenceLevel level(e);
+    return e.vars.num[readVariableNumber(e, '%')];
+  }
   if (c == '?') {
+    const ReferenceLevel level(e);
     return *readArrayElement(e);
   }
   if (isDigit(c) || c == '+' || c == '-') {
@@ -172,9 +191,12 @@ std::string readString(Engine& e) {
   switch (b[pos]) {
     case '"':
       return readQuoted(e);
-    case '$':
+    case '$': {
+      const ReferenceLevel level(e);
       return e.vars.str[readVariableNumber(e, '$')];
+    }
     case '(': {
+      const ReferenceLevel level(e);
       ++pos;
       std::string file = readString(e);
       requireClose(e, ')');
@@ -183,6 +205,7 @@ std::string readString(Engine& e) {
       return e.logs.files.contains(file) ? first : second;
     }
     case '[': {
+      const ReferenceLevel level(e);
       ++pos;
       std::string label = readLabel(e);
       requireClose(e, ']');

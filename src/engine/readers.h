@@ -46,6 +46,12 @@ inline uint32_t wordHash(std::string_view w) {
   for (char c : w) h = wordHashStep(h, static_cast<uint8_t>(c));
   return h;
 }
+// References hold references (%%0, ?-subscripts and string choices made of references, ...), and
+// the readers recurse into them: at most this many are read one inside another, so a script
+// nesting them deeper is refused ("変数の参照が深すぎます。") before it exhausts the stack. A
+// plain %N, which holds nothing, is not counted.
+inline constexpr int kMaxReferenceDepth = 256;
+
 // A number: a literal, %N (a numeric variable), ?N[...] (an array element) or an alias.
 int32_t readNumberInFull(Engine& e);
 // One to nine digits at b[p]: their value, and p moved past them; false for none or more.
