@@ -54,7 +54,8 @@ inline constexpr int kMaxReferenceDepth = 256;
 
 // A number: a literal, %N (a numeric variable), ?N[...] (an array element) or an alias.
 int32_t readNumberInFull(Engine& e);
-// One to nine digits at b[p]: their value, and p moved past them; false for none or more.
+// One to nine digits at b[p]: their value, and p moved past them; false when there are none or
+// more than nine.
 inline bool readShortDigits(const uint8_t* b, int& p, int32_t& v) {
   if (!isDigit(b[p])) return false;
   const int first = p;
@@ -64,7 +65,9 @@ inline bool readShortDigits(const uint8_t* b, int& p, int32_t& v) {
 }
 // The common forms first, inline: %N and plain numbers of up to nine digits. Anything else
 // (and a variable number out of range, to report it) is read in full. Always inline: a call
-// would store the script position and load it again, and the hot commands wait on that.
+// would store the script position and load it again, and the hot commands wait on that. The
+// two forms are two branches: a position computed from the byte read (p += b[p] == '%') would
+// make every later read wait for that load.
 [[gnu::always_inline]] inline int32_t readNumber(Engine& e) {
   const uint8_t* b = e.script.data();
   int p = e.script.position;
