@@ -40,16 +40,6 @@ class ReferenceLevel {
   int& depth_;
 };
 
-}  // namespace
-
-void reportVariableNumber(Engine& e, int32_t n, char kind) {
-  std::string msg = std::string(kind == '%' ? "数字" : "文字") + "変数の番号" + std::to_string(n) +
-                    "は0から4095の範囲にありません。";
-  reportError(e, "エラー", msg);
-}
-
-namespace {
-
 int32_t readDigits(Engine& e, bool negative) {
   uint8_t* b = buf(e);
   int& pos = e.script.position;
@@ -182,6 +172,18 @@ int32_t readNumberInFull(Engine& e) {
     reportError(e, "構文エラー", "数字がくるべきところに数字がありません。");
   }
   return it->second;
+}
+
+int32_t readVariableNumberInFull(Engine& e, char kind) {
+  ++e.script.position;  // kind
+  const int32_t n = readNumber(e);
+  if (n < 0 || n >= kVariables) {
+    std::string msg = std::string(kind == '%' ? "数字" : "文字") + "変数の番号" + std::to_string(n) +
+                      "は0から4095の範囲にありません。";
+    reportError(e, "エラー", msg);
+  }
+  skipBlanks(e);
+  return n;
 }
 
 std::string readString(Engine& e) {

@@ -98,14 +98,17 @@ inline void expectComma(Engine& e) {
   ++e.script.position;
 }
 
-[[noreturn]] void reportVariableNumber(Engine& e, int32_t n, char kind);
 // The number of the variable whose '%' or '$' (`kind`) is at the position: read, range-checked,
 // and the blanks after it passed.
+int32_t readVariableNumberInFull(Engine& e, char kind);
+// The same, the common form (digits naming a variable) first, inline.
 inline int32_t readVariableNumber(Engine& e, char kind) {
-  ++e.script.position;  // kind
-  const int32_t n = readNumber(e);
-  if (static_cast<uint32_t>(n) >= static_cast<uint32_t>(kVariables)) reportVariableNumber(e, n, kind);
-  skipBlanks(e);
+  const uint8_t* b = e.script.data();
+  int p = e.script.position + 1;
+  int32_t n;
+  if (!readShortDigits(b, p, n) || n >= kVariables) return readVariableNumberInFull(e, kind);
+  while (isBlank(b[p])) ++p;
+  e.script.position = p;
   return n;
 }
 
