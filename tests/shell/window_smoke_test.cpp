@@ -1,5 +1,5 @@
-// The real program in a real window: tesmark under an X server of the test's own, clicked by
-// xdotool. The script waits in a loop until a click trap fires and then ends.
+// The real program in a real window: tesmark under an X server of the test's own, driven by
+// xdotool.
 #if TESMARK_HAVE_SDL
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "graphics/picture_helpers.h"
 #include "support/script_runner.h"
 #include "support/x_server.h"
 
@@ -108,6 +109,79 @@ TEST(WindowSmoke, MenuBarCommandsReachTheEngine) {
   }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A game saved and then asking for the load dialog: the dialog shows the slot's picture of
+// the saved screen (the scene's pure colour, undimmed by the dialog's backdrop, in a block the
+// size of a row's picture), and Esc closes it.
+TEST(WindowSmoke, TheLoadDialogShowsTheSavedScreensPicture) {
+  auto server = XvfbServer::start();
+  if (!server) GTEST_SKIP() << "no Xvfb";
+  std::string out;
+  if (runProgram({"xdotool", "--version"}, &out) != 0) GTEST_SKIP() << "no xdotool";
+  ScopedEnv display("DISPLAY", server->display.c_str());
+  ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+
+  GameFolder game;
+  writePicture(game, "scene.bmp", 640, 480, [](int, int) { return Bgr{255, 0, 255}; });
+  game.write("0.txt", "*define\ncaption \"slot picture test\"\ngame\n*start\nbg \"scene.bmp\",1\nsavegame 1\n"
+                      "systemcall loaddlg\nend\n");
+  const pid_t engine = startProgram({std::string(TESMARK_BINARY_DIR) + "/tesmark", game.dir.string()});
+  ASSERT_GT(engine, 0);
+  std::string id;
+  ASSERT_EQ(runProgram({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", "slot picture test"}, &id), 0)
+      << "the window did not appear";
+  id = id.substr(0, id.find('\n'));
+  // The pure colour's bounding box in a grab of the window, and how many pixels have it.
+  auto pictureShown = [&](int& width, int& height, int& count) {
+    const std::string path = (game.dir / "grab.rgb").string();
+    std::string geometry;
+    if (runXdotool({"getwindowgeometry", id}, &geometry) != 0) return false;
+    const size_t at = geometry.find("Geometry: ");
+    if (at == std::string::npos) return false;
+    const int windowWidth = std::stoi(geometry.substr(at + 10));
+    if (runProgram({"timeout", "20", "import", "-silent", "-window", id, "-depth", "8", "rgb:" + path}) != 0) return false;
+    const std::string rgb = fileBytes(path);
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+    count = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+      if (rgb[i] != '\xff' || rgb[i + 1] != 0 || rgb[i + 2] != '\xff') continue;
+      const int x = static_cast<int>(i / 3 % windowWidth), y = static_cast<int>(i / 3 / windowWidth);
+      left = std::min(left, x);
+      right = std::max(right, x + 1);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y + 1);
+      ++count;
+    }
+    width = right - left;
+    height = bottom - top;
+    return count > 0 && width < 200;
+  };
+  int width = 0, height = 0, count = 0;
+  bool shown = false;
+  for (int i = 0; i < 40 && !(shown = pictureShown(width, height, count)); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  EXPECT_TRUE(shown) << "the dialog with the slot's picture did not show";
+  EXPECT_NEAR(width, 80, 1);
+  EXPECT_NEAR(height, 60, 1);
+  EXPECT_GE(count, 78 * 58);
+  int status = -1;
+  bool ended = false;
+  for (int i = 0; i < 20 && !ended; ++i) {
+    runXdotool({"windowfocus", "--sync", id, "key", "--window", id, "Escape"});
+    for (int j = 0; j < 10 && !(ended = waitpid(engine, &status, WNOHANG) == engine); ++j) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  if (!ended) {
+    kill(engine, SIGKILL);
+    waitProgram(engine);
+    FAIL() << "Esc did not close the dialog";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(std::filesystem::exists(game.dir / "save1_thumb.bmp"));
 }
 
 }  // namespace
