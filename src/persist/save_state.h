@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/variables.h"
+#include "graphics/bmp.h"
 #include "persist/save_image.h"
 
 namespace tesmark {
@@ -58,6 +59,11 @@ struct SaveState {
   int position = 0;
   bool trailerWritten = false;
   SnapshotMarks marks;
+
+  // The slot picture kept from before a system screen or the right-click subroutine covered
+  // the window (persist/slot_pictures.h), and the subroutine's stack depth (-1: a screen).
+  DibPicture screenBeforeMenu;
+  int screenKeptAtDepth = -1;
 
   // Where the game's own files go (persist/game_data.h).
   bool folderChosen = false;
