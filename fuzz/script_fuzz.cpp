@@ -53,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const ScriptError&) {
     }
     if (e.script.position < 0 || e.script.position > static_cast<int>(n)) __builtin_trap();
+    if (e.referenceDepth != 0) __builtin_trap();  // every level left again, by an error too
   }
   return 0;
 }

@@ -146,6 +146,7 @@ struct Engine {
   uint32_t timerBase = 0;  // the clock at the last `resettimer` (0 before the first)
 
   std::array<char, 256> wordBuffer{};  // readWord's result
+  int referenceDepth = 0;              // the references the readers are inside (readers.cpp)
 
   int screenWidth = 640;
   int screenHeight = 480;

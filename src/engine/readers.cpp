@@ -25,13 +25,20 @@ constexpr std::array<uint8_t, 256> kWordByte = [] {
 
 inline uint8_t* buf(Engine& e) { return e.script.buffer.get(); }
 
-void checkVariableNumber(Engine& e, int32_t n, char kind) {
-  if (n < 0 || n >= kVariables) {
-    std::string msg = std::string(kind == '%' ? "数字" : "文字") + "変数の番号" + std::to_string(n) +
-                      "は0から4095の範囲にありません。";
-    reportError(e, "エラー", msg);
+// One level of references while a reference that may hold others is read.
+class ReferenceLevel {
+ public:
+  explicit ReferenceLevel(Engine& e) : depth_(e.referenceDepth) {
+    if (depth_ >= kMaxReferenceDepth) reportError(e, "エラー", "変数の参照が深すぎます。");
+    ++depth_;
   }
-}
+  ~ReferenceLevel() { --depth_; }
+  ReferenceLevel(const ReferenceLevel&) = delete;
+  ReferenceLevel& operator=(const ReferenceLevel&) = delete;
+
+ private:
+  int& depth_;
+};
 
 int32_t readDigits(Engine& e, bool negative) {
   uint8_t* b = buf(e);
@@ -101,12 +108,6 @@ void requireClose(Engine& e, uint8_t close) {
 
 }  // namespace
 
-void skipBlanks(Engine& e) {
-  uint8_t* b = buf(e);
-  int& pos = e.script.position;
-  while (isBlank(b[pos])) ++pos;
-}
-
 void skipBlanksAndLines(Engine& e) {
   uint8_t* b = buf(e);
   int& pos = e.script.position;
@@ -151,13 +152,11 @@ int32_t readNumberInFull(Engine& e) {
   while (isBlank(b[pos])) ++pos;
   uint8_t c = b[pos];
   if (c == '%') {
-    ++pos;
-    int32_t n = readNumber(e);
-    checkVariableNumber(e, n, '%');
-    skipBlanks(e);
-    return e.vars.num[n];
+    const ReferenceLevel level(e);
+    return e.vars.num[readVariableNumber(e, '%')];
   }
   if (c == '?') {
+    const ReferenceLevel level(e);
     return *readArrayElement(e);
   }
   if (isDigit(c) || c == '+' || c == '-') {
@@ -175,6 +174,18 @@ int32_t readNumberInFull(Engine& e) {
   return it->second;
 }
 
+int32_t readVariableNumberInFull(Engine& e, char kind) {
+  ++e.script.position;  // kind
+  const int32_t n = readNumber(e);
+  if (n < 0 || n >= kVariables) {
+    std::string msg = std::string(kind == '%' ? "数字" : "文字") + "変数の番号" + std::to_string(n) +
+                      "は0から4095の範囲にありません。";
+    reportError(e, "エラー", msg);
+  }
+  skipBlanks(e);
+  return n;
+}
+
 std::string readString(Engine& e) {
   skipBlanks(e);
   uint8_t* b = buf(e);
@@ -183,13 +194,11 @@ std::string readString(Engine& e) {
     case '"':
       return readQuoted(e);
     case '$': {
-      ++pos;
-      int32_t n = readNumber(e);
-      checkVariableNumber(e, n, '$');
-      skipBlanks(e);
-      return e.vars.str[n];
+      const ReferenceLevel level(e);
+      return e.vars.str[readVariableNumber(e, '$')];
     }
     case '(': {
+      const ReferenceLevel level(e);
       ++pos;
       std::string file = readString(e);
       requireClose(e, ')');
@@ -198,6 +207,7 @@ std::string readString(Engine& e) {
       return e.logs.files.contains(file) ? first : second;
     }
     case '[': {
+      const ReferenceLevel level(e);
       ++pos;
       std::string label = readLabel(e);
       requireClose(e, ']');
@@ -263,42 +273,13 @@ void readNumbers(Engine& e, std::span<int32_t> out) {
   }
 }
 
-void expectComma(Engine& e) {
-  skipBlanks(e);
-  if (buf(e)[e.script.position] != ',') {
-    reportError(e, "構文エラー", "コンマが必要なところにコンマが有りません。");
-  }
-  ++e.script.position;
-}
-
-uint8_t peekArgument(Engine& e) {
-  skipBlanks(e);
-  return buf(e)[e.script.position];
-}
-
-int readNumericVariableNumber(Engine& e) {
-  skipBlanks(e);
-  ++e.script.position;  // '%', checked by the caller
-  int32_t n = readNumber(e);
-  checkVariableNumber(e, n, '%');
-  skipBlanks(e);
-  noteNumericWrite(*e.saveState, n);
-  return n;
-}
+void reportMissingComma(Engine& e) { reportError(e, "構文エラー", "コンマが必要なところにコンマが有りません。"); }
 
 int readStringVariableNumber(Engine& e) {
   skipBlanks(e);
-  ++e.script.position;  // '$', checked by the caller
-  int32_t n = readNumber(e);
-  checkVariableNumber(e, n, '$');
-  skipBlanks(e);
+  const int n = readVariableNumber(e, '$');  // the '$' checked by the caller
   noteStringWrite(*e.saveState, n);
   return n;
-}
-
-int numericTarget(Engine& e, std::string_view message) {
-  if (peekArgument(e) != '%') reportError(e, "構文エラー", message);
-  return readNumericVariableNumber(e);
 }
 
 int stringTarget(Engine& e, std::string_view message) {

@@ -110,6 +110,9 @@ void runTextLine(Engine& e) {
   if (e.run.titleRequested) enterStartState(e);
 }
 
+// The bytes the run loop passes between statements.
+inline bool isSeparator(uint8_t c) { return c == '\t' || c == '\n' || c == ' ' || c == ':' || c == '~'; }
+
 // Before each statement: the statement budget of a headless run, and a termination signal
 // (SIGTERM, SIGINT, SIGHUP), which a script that never waits would otherwise not notice.
 void beginStatement(Engine& e) {
@@ -160,6 +163,13 @@ void runStatements(Engine& e, bool defineMode) {
   skipBlanks(e);
   int& pos = e.script.position;
   for (;;) {
+    const uint8_t* b = e.script.data();
+    // Nothing changes on the separators between statements, so the hooks would act on each as
+    // they then act on the statement after it: they are passed first. Only the read marks
+    // note every position, separators included.
+    if (!e.text.readMarksExist) {
+      while (isSeparator(b[pos])) ++pos;
+    }
     if (e.run.defineResetFlag) return;
     if (e.run.resetRequested) {
       enterStartState(e);
@@ -170,18 +180,14 @@ void runStatements(Engine& e, bool defineMode) {
     if (!defineMode) takeSaveSnapshot(e);
     markRead(e, pos);
 
-    const uint8_t* b = e.script.data();
     uint8_t c = b[pos];
+    if (isSeparator(c)) {
+      ++pos;
+      continue;
+    }
     switch (c) {
       case 0:
         reportError(e, "スクリプトエラー", "ファイルの終端に達しました。");
-      case '\t':
-      case '\n':
-      case ' ':
-      case ':':
-      case '~':
-        ++pos;
-        continue;
       case '*':
         passLabelLine(e);
         continue;

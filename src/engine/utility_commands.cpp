@@ -11,6 +11,8 @@
 #include "engine/readers.h"
 #include "interaction/event_pump.h"
 #include "interaction/wait_loop.h"
+#include "persist/saves.h"
+#include "persist/slot_pictures.h"
 #include "platform/file_write.h"
 #include "resources/game_files.h"
 
@@ -132,12 +134,17 @@ void filecreateCommand(Engine& e) {
   platform::writeFileWhole(gameFileToWrite(e, name), std::string_view());
 }
 
-void fileremoveCommand(Engine& e) {
-  std::string name = readString(e);
-  const std::filesystem::path path = gameFileToWrite(e, name);
+void removeFile(const std::filesystem::path& path) {
   std::error_code ec;
   // Files only: a folder of that name is left alone.
   if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) std::filesystem::remove(path, ec);
+}
+
+void fileremoveCommand(Engine& e) {
+  std::string name = readString(e);
+  removeFile(gameFileToWrite(e, name));
+  // A save removed takes its slot picture with it.
+  if (const std::optional<int> slot = slotOfFileName(name)) removeFile(gameFileToWrite(e, slotPictureFileName(*slot)));
 }
 
 const CommandEntry kCommands[] = {

@@ -21,7 +21,7 @@ void Variables::setLimits(int n, int32_t low, int32_t high) {
   }
 }
 
-void Variables::applyLimits() {
+void Variables::clampLimited() {
   for (int n : limited) {
     if (num[n] > upperLimit[n]) num[n] = upperLimit[n];
     if (num[n] < lowerLimit[n]) num[n] = lowerLimit[n];

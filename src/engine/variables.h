@@ -50,10 +50,15 @@ struct Variables {
 
   void resetLimits();
   void setLimits(int n, int32_t low, int32_t high);
-  void applyLimits();
+  void applyLimits() {
+    if (!limited.empty()) clampLimited();
+  }
   void clearRange(int from, int to);  // numbers and strings in [from, to)
   ArrayRecord* findArray(int32_t number);
   void clearAliases();
+
+ private:
+  void clampLimited();
 };
 
 // A log of names (loaded files or passed labels), compared after upper-casing and turning

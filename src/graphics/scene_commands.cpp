@@ -268,13 +268,12 @@ void underlineCommand(Engine& e) { e.scene.standBaseline = readNumber(e); }
 
 void bgaliaCommand(Engine& e) {
   Scene& sc = e.scene;
-  sc.bgX = readNumber(e);
-  expectComma(e);
-  sc.bgY = readNumber(e);
-  expectComma(e);
-  sc.bgWidth = readNumber(e);
-  expectComma(e);
-  sc.bgHeight = readNumber(e);
+  int32_t n[4];
+  readNumbers(e, n);
+  sc.bgX = n[0];
+  sc.bgY = n[1];
+  sc.bgWidth = n[2];
+  sc.bgHeight = n[3];
 }
 
 // humanz, windowback, underline and bgalia belong to the define block.

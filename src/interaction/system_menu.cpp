@@ -4,6 +4,7 @@
 #include "engine/errors.h"
 #include "engine/labels.h"
 #include "persist/save_state.h"
+#include "persist/slot_pictures.h"
 #include "graphics/effects.h"
 #include "graphics/scene.h"
 #include "interaction/event_pump.h"
@@ -52,7 +53,9 @@ void systemMenu(Engine& e, int action) {
   if (action == kRightClick && (r.mode == RightClickMode::Off || !r.enabled)) return;
   if (e.run.screenOpen) return;
   e.run.screenOpen = true;
+  // A save made from the screens or the subroutine pictures the game as it was before them.
   if (action == kRightClick && r.mode == RightClickMode::Subroutine) {
+    keepScreenBeforeMenu(e, e.stack.depth);
     e.run.subroutineEntered = true;
     if (e.stack.depth > kStackSize - 1) {
       e.run.screenOpen = false;
@@ -67,6 +70,13 @@ void systemMenu(Engine& e, int action) {
              action == static_cast<int>(SystemAction::WindowErase)) {
     hideWindowUntilClick(e);
   } else {
+    struct KeptWhileOpen {
+      Engine& e;
+      bool kept;
+      ~KeptWhileOpen() {
+        if (kept) dropScreenBeforeMenu(e);
+      }
+    } picture{e, keepScreenBeforeMenu(e, -1)};
     runSystemAction(e, action);  // the menu of `rmenu`, or a system action
   }
   e.run.screenOpen = false;

@@ -16,6 +16,7 @@
 #include "interaction/wait_loop.h"
 #include "persist/persist_settings.h"
 #include "persist/saves.h"
+#include "persist/slot_pictures.h"
 #include "shell/window_proc.h"
 #include "text/click_wait.h"
 #include "text/lookback.h"
@@ -346,6 +347,9 @@ bool saveLoadDialog(Engine& e, bool saving) {
     const std::string label = slotLabel(e, k, slots, found);
     d.itemsUtf8.push_back(platform::sjisToUtf8(found ? label : label + dashes));
     exists.push_back(found);
+    // Each slot's picture of its screen, or none (no save, or no readable picture beside it).
+    DibPicture picture = found ? readSlotPicture(e, k) : DibPicture();
+    d.pictures.push_back({picture.width, picture.height, picture.stride, std::move(picture.bits)});
   }
   const std::optional<int> chosen = e.platform.dialogs().chooseFromList(d);
   if (!chosen || *chosen < 0 || *chosen >= slots) return false;

@@ -21,7 +21,8 @@ int slotScreen(Engine& e, bool save, std::string& label);
 std::string slotLabel(Engine& e, int k, int slots, bool& exists);
 
 // The save/load dialog (system actions 6 and 7): a list box of the slots labelled as the slot
-// screen labels them, under "セーブメニュー" or "ロードメニュー". The slot chosen with the OK
+// screen labels them, each with the picture of its save's screen, under "セーブメニュー" or
+// "ロードメニュー". The slot chosen with the OK
 // button is saved, or loaded when its save exists; cancel does nothing. True when a game was
 // loaded.
 bool saveLoadDialog(Engine& e, bool saving);

@@ -57,19 +57,32 @@ std::optional<std::string> readGameData(Engine& e, std::string_view name, size_t
   return platform::readFileWhole(*path, limit);
 }
 
-bool writeGameData(Engine& e, std::string_view name, std::span<const uint8_t> bytes, bool noteFailure) {
+namespace {
+
+// Where the file `name` is written (the player's data folder made when it is used).
+std::optional<fs::path> pathToWrite(Engine& e, std::string_view name) {
   chooseFolder(e);
-  std::optional<fs::path> path;
   if (e.saveState->userFolder) {
     std::error_code ec;
     fs::create_directories(*e.saveState->userFolder, ec);
-    path = *e.saveState->userFolder / std::string(name);
-  } else {
-    path = gameWritePath(e.options.gameDir, name);
+    return *e.saveState->userFolder / std::string(name);
   }
+  return gameWritePath(e.options.gameDir, name);
+}
+
+}  // namespace
+
+bool writeGameData(Engine& e, std::string_view name, std::span<const uint8_t> bytes, bool noteFailure) {
+  const std::optional<fs::path> path = pathToWrite(e, name);
   const bool written = path && platform::writeFileWhole(*path, bytes);
   if (noteFailure || written) noteGameFileWrite(e, name, written);
   return written;
+}
+
+void removeGameData(Engine& e, std::string_view name) {
+  const std::optional<fs::path> path = pathToWrite(e, name);
+  std::error_code ec;
+  if (path && fs::is_regular_file(fs::symlink_status(*path, ec))) fs::remove(*path, ec);
 }
 
 bool writeGameData(Engine& e, std::string_view name, std::string_view bytes) {

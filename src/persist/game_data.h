@@ -20,6 +20,8 @@ std::optional<std::filesystem::path> gameDataToRead(Engine& e, std::string_view 
 // failure is said as noteGameFileWrite says it unless the caller says it itself.
 bool writeGameData(Engine& e, std::string_view name, std::span<const uint8_t> bytes, bool noteFailure = true);
 bool writeGameData(Engine& e, std::string_view name, std::string_view bytes);
+// Removes the file `name` (a regular file only) from the folder the files are written to.
+void removeGameData(Engine& e, std::string_view name);
 // The whole of the file `name`, at most `limit` bytes; nullopt when missing, not a regular
 // file or larger.
 std::optional<std::string> readGameData(Engine& e, std::string_view name, size_t limit);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/variables.h"
+#include "graphics/bmp.h"
 #include "persist/save_image.h"
 
 namespace tesmark {
@@ -39,11 +40,13 @@ inline constexpr uint32_t kAll = (1u << 9) - 1;
 // The local variables written since the last snapshot, as short lists; more writes than a list
 // holds mark every variable (saved::kVariables).
 inline constexpr int kMarkedVariables = 16;
+// The lists hold 16-bit numbers: a store of a byte may alias any object, so after marking a
+// variable a reader would have to load the script position again.
 struct SnapshotMarks {
   uint32_t parts = saved::kAll;
-  uint8_t numericCount = 0, stringCount = 0;
-  std::array<uint8_t, kMarkedVariables> numeric{};
-  std::array<uint8_t, kMarkedVariables> string{};
+  uint16_t numericCount = 0, stringCount = 0;
+  std::array<uint16_t, kMarkedVariables> numeric{};
+  std::array<uint16_t, kMarkedVariables> string{};
 };
 
 struct SaveState {
@@ -57,6 +60,11 @@ struct SaveState {
   bool trailerWritten = false;
   SnapshotMarks marks;
 
+  // The slot picture kept from before a system screen or the right-click subroutine covered
+  // the window (persist/slot_pictures.h), and the subroutine's stack depth (-1: a screen).
+  DibPicture screenBeforeMenu;
+  int screenKeptAtDepth = -1;
+
   // Where the game's own files go (persist/game_data.h).
   bool folderChosen = false;
   std::filesystem::path dataFolder;
@@ -65,10 +73,10 @@ struct SaveState {
 
 // ---- Marks: called where saved state changes ----
 // Adds local variable `n` to a list of marks, or marks every variable when the list is full.
-inline void noteVariable(SnapshotMarks& m, std::array<uint8_t, kMarkedVariables>& list, uint8_t& count, int n) {
+inline void noteVariable(SnapshotMarks& m, std::array<uint16_t, kMarkedVariables>& list, uint16_t& count, int n) {
   if (static_cast<unsigned>(n) >= static_cast<unsigned>(kLocalVariables)) return;
   if (count < kMarkedVariables) {
-    list[count++] = static_cast<uint8_t>(n);
+    list[count++] = static_cast<uint16_t>(n);
   } else {
     m.parts |= saved::kVariables;
   }

@@ -19,6 +19,7 @@
 #include "persist/save_image.h"
 #include "persist/save_state.h"
 #include "persist/serializer.h"
+#include "persist/slot_pictures.h"
 #include "text/lookback.h"
 #include "text/message_window.h"
 
@@ -396,6 +397,19 @@ void captureSaveImage(Engine& e, SaveImage& image) {
 
 std::string slotFileName(int slot) { return "save" + std::to_string(slot) + ".dat"; }
 
+std::optional<int> slotOfFileName(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  if (lower.size() < 9 || lower.size() > 14 || !lower.starts_with("save") || !lower.ends_with(".dat")) return std::nullopt;
+  int slot = 0;
+  for (size_t i = 4; i < lower.size() - 4; ++i) {
+    if (lower[i] < '0' || lower[i] > '9') return std::nullopt;
+    slot = slot * 10 + (lower[i] - '0');
+  }
+  if (slotFileName(slot) != lower) return std::nullopt;  // "save01.dat" is no slot's
+  return slot;
+}
+
 bool saveToSlot(Engine& e, int slot) {
   SaveState& s = *e.saveState;
   // Before the first snapshot (a save from the define block's end) the state now is saved.
@@ -412,6 +426,7 @@ bool saveToSlot(Engine& e, int slot) {
   Serializer out = Serializer::writingTo(bytes);
   syncSaveImage(out, s.image);
   const std::string name = slotFileName(slot);
+  removeSlotPicture(e, slot);
   if (!writeGameData(e, name, bytes, false)) {
     // The player asked for this save: every failure is said, in a box.
     const std::string text = name + "に書き込めませんでした。フォルダが書き込み禁止か、ディスクが一杯です。";
@@ -428,6 +443,7 @@ bool saveToSlot(Engine& e, int slot) {
     std::error_code ec;
     fs::last_write_time(*path, std::chrono::file_clock::from_sys(sys), ec);
   }
+  writeSlotPicture(e, slot);
   return true;
 }
 
@@ -540,6 +556,8 @@ void loadSaveBytes(Engine& e, std::string_view bytes) {
   // 12: shown at once.
   composeScene(e, std::nullopt);
   runEffect(e, 1, 0, "", std::nullopt);
+  // Another game now: a picture kept for saves from behind a menu is no longer its screen.
+  dropScreenBeforeMenu(e);
   // 13: a new snapshot of the loaded state.
   e.saveState->marks.parts = saved::kAll;
   refreshSnapshot(e, *e.saveState, e.script.position);

@@ -27,6 +27,8 @@ void saveErrorSlot(Engine& e);
 // When "save%d.dat" was last written, in the platform's calendar; nullopt when it does not exist.
 std::optional<platform::TimeOfDay> slotTime(Engine& e, int slot);
 std::string slotFileName(int slot);
+// The slot whose save file `name` is (in any case of letters), if it is one.
+std::optional<int> slotOfFileName(std::string_view name);
 
 // The saved fields of the state now, all of them (the snapshot's parts come from here too).
 void captureSaveImage(Engine& e, SaveImage& image);

@@ -1,10 +1,13 @@
 // Dialogs: message boxes, input dialogs and the menu bar.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/window.h"
 
 namespace tesmark::platform {
 
@@ -53,6 +56,15 @@ struct VolumeLevels {
   bool operator==(const VolumeLevels&) const = default;
 };
 
+// A picture shown beside a list item, in the window picture's layout (PixelView); no pixels:
+// none.
+struct ItemPicture {
+  int width = 0, height = 0, stride = 0;
+  std::vector<uint8_t> bits;
+  bool empty() const { return bits.empty(); }
+  PixelView view() const { return {bits.data(), width, height, stride}; }
+};
+
 // A dialog that offers a list to choose from, with an OK and a ｷｬﾝｾﾙ button.
 struct ListDialog {
   std::string captionUtf8;
@@ -60,6 +72,8 @@ struct ListDialog {
   std::vector<std::string> itemsUtf8;
   int current = 0;        // the item chosen when it opens
   bool dropDown = true;   // a drop-down list; otherwise a list box
+  // A list box's pictures, item by item (the save/load dialog's slot pictures); none: text only.
+  std::vector<ItemPicture> pictures = {};
 };
 
 class Dialogs {

@@ -50,11 +50,8 @@ void setwindowCommand(Engine& e) {
   clearPage(e);
   lookbackReset(e);
   MessageWindow& w = e.text.window;
-  int n[11];
-  for (int i = 0; i < 11; ++i) {
-    if (i > 0) expectComma(e);
-    n[i] = readNumber(e);
-  }
+  int32_t n[11];
+  readNumbers(e, n);
   if (n[2] < 0 || n[3] < 0) reportError(e, "エラー", "setwindowの縦横文字数指定が間違っています。");
   w.textLeft = n[0];
   w.textTop = n[1];
@@ -77,11 +74,13 @@ void setwindowCommand(Engine& e) {
     w.windowRight = w.windowLeft + (pic.empty() ? 0 : pic.cellWidth()) - 1;
     w.windowBottom = w.windowTop + pic.pictureHeight() - 1;
   } else {
-    int* edges[4] = {&w.windowLeft, &w.windowTop, &w.windowRight, &w.windowBottom};
-    for (int* edge : edges) {
-      expectComma(e);
-      *edge = readNumber(e);
-    }
+    int32_t edges[4];
+    expectComma(e);
+    readNumbers(e, edges);
+    w.windowLeft = edges[0];
+    w.windowTop = edges[1];
+    w.windowRight = edges[2];
+    w.windowBottom = edges[3];
   }
   repaint(e);
 }

@@ -2,6 +2,7 @@
 // crash, a hang or a read outside the script.
 #include <gtest/gtest.h>
 
+#include "engine/readers.h"
 #include "support/script_runner.h"
 
 namespace tesmark::testing {
@@ -160,6 +161,45 @@ TEST(StringLiterals, Accept254BytesAndRefuse255) {
   RunResult refused = runScript("mov $0,\"" + tooLong + "\"");
   ASSERT_EQ(refused.status, 1);
   EXPECT_EQ(refused.errorMessage, "文字列が長すぎます。:" + tooLong);
+}
+
+// A statement reading references `depth` levels deep, one for each form the readers recurse on.
+struct NestingCase {
+  const char* name;
+  std::string (*statement)(int depth);
+  const char* define = "";
+};
+
+std::string repeated(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+const NestingCase kNestingCases[] = {
+    // %%...%0: the innermost %0 is plain.
+    {"NumericVariable", [](int depth) { return "mov %1," + std::string(depth + 1, '%') + "0"; }},
+    {"ArraySubscript", [](int depth) { return "mov %1," + repeated("?0[", depth) + "0" + std::string(depth, ']'); },
+     "dim ?0[3]\n"},
+    {"StringVariable", [](int depth) { return "mov $1,$" + std::string(depth, '%') + "0"; }},
+    {"FileChoice", [](int depth) { return "mov $1," + repeated("(", depth) + "\"a\"" + repeated(")\"b\"\"c\"", depth); }},
+    {"LabelChoice", [](int depth) { return "mov $1," + repeated("[*start]", depth) + "\"a\"" + repeated("\"b\"", depth); }},
+};
+
+TEST(ReferenceDepth, ReadToTheLimitAndRefusedBeyondIt) {
+  for (const NestingCase& c : kNestingCases) {
+    SCOPED_TRACE(c.name);
+    RunResult atLimit = runScript(c.statement(kMaxReferenceDepth), c.define);
+    EXPECT_EQ(atLimit.status, 0) << atLimit.errorMessage;
+    RunResult beyond = runScript(c.statement(kMaxReferenceDepth + 1), c.define);
+    ASSERT_EQ(beyond.status, 1);
+    EXPECT_EQ(beyond.errorTitle, "エラー");
+    EXPECT_EQ(beyond.errorMessage, "変数の参照が深すぎます。");
+  }
+  // A hostile script nesting them a million deep ends in the same report, not in a crash.
+  RunResult hostile = runScript("mov %1," + std::string(1000000, '%') + "0");
+  ASSERT_EQ(hostile.status, 1);
+  EXPECT_EQ(hostile.errorMessage, "変数の参照が深すぎます。");
 }
 
 TEST(Colours, MalformedColourIsReported) {

@@ -367,6 +367,7 @@ TEST(SaveFiles, AnUnwritableGameFolderSavesInThePlayersDataFolder) {
   });
   ASSERT_EQ(r.status, 0) << r.errorReport;
   EXPECT_TRUE(fs::exists(player.dir / "tesmark/game/save2.dat"));
+  EXPECT_TRUE(fs::exists(player.dir / "tesmark/game/save2_thumb.bmp")) << "the slot picture beside it";
   EXPECT_FALSE(fs::exists(folder.dir / "save2.dat"));
   EXPECT_EQ(r.num(2), 1) << "and looked for there";
 }

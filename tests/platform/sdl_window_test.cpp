@@ -682,6 +682,162 @@ TEST_F(SdlWindowTest, ListAndVolumeDialogsCloseWithTheirKeys) {
   EXPECT_EQ(seen, (std::vector<VolumeLevels>{{10, 20, 30}})) << "closing applies the levels once more";
 }
 
+// A picture of one colour (blue, green, red) as a list item's picture.
+ItemPicture solidPicture(int width, int height, std::array<uint8_t, 3> bgr) {
+  ItemPicture p{width, height, (width * 3 + 3) & ~3, {}};
+  p.bits.assign(static_cast<size_t>(p.stride) * height, 0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) std::memcpy(&p.bits[static_cast<size_t>(y) * p.stride + x * 3], bgr.data(), 3);
+  }
+  return p;
+}
+
+// Where a top-down RGB grab has exactly `rgb`: the bounding box and the number of pixels.
+struct Found {
+  int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1, count = 0;
+};
+Found findColour(const std::vector<uint8_t>& grab, int width, std::array<uint8_t, 3> rgb) {
+  Found f;
+  for (size_t i = 0; i + 2 < grab.size(); i += 3) {
+    if (grab[i] != rgb[0] || grab[i + 1] != rgb[1] || grab[i + 2] != rgb[2]) continue;
+    const int x = static_cast<int>(i / 3 % width), y = static_cast<int>(i / 3 / width);
+    f.left = std::min(f.left, x);
+    f.top = std::min(f.top, y);
+    f.right = std::max(f.right, x + 1);
+    f.bottom = std::max(f.bottom, y + 1);
+    ++f.count;
+  }
+  return f;
+}
+
+// The save/load dialog's list: each slot's picture drawn beside its label, scaled to the row
+// (80 x 60 for a 160 x 120 picture), one row under the other; a slot without one shows none.
+TEST_F(SdlWindowTest, TheSlotListShowsEachSlotsPictureBesideItsLabel) {
+  const std::string id = showWindow(640, 480);
+  ASSERT_NE(id, "");
+  ASSERT_TRUE(focus(id)) << "SDL did not take the focus";
+  ListDialog list{"ロードメニュー", "ロード", {"しおり１", "しおり２－－－", "しおり３"}, 0, false};
+  list.pictures.push_back(solidPicture(160, 120, {0, 0, 255}));
+  list.pictures.emplace_back();
+  list.pictures.push_back(solidPicture(160, 120, {255, 0, 0}));
+  std::vector<uint8_t> shown;
+  int ticks = 0;
+  DialogDriver driver(*platform_, id, {{"sleep", "0.1"}, {"key", "Escape"}}, [&](const Message& m) {
+    if (m.id == kMsgTimer && m.wParam == 1 && ++ticks == 3) shown = grabWindow(id);
+  });
+  std::optional<int> chosen = 0;
+  ASSERT_TRUE(driver.run([&] { chosen = platform_->dialogs().chooseFromList(list); }));
+  EXPECT_EQ(chosen, std::nullopt);
+  ASSERT_EQ(shown.size(), 640u * 480 * 3);
+  const Found red = findColour(shown, 640, {255, 0, 0}), blue = findColour(shown, 640, {0, 0, 255});
+  for (const Found* f : {&red, &blue}) {
+    EXPECT_NEAR(f->right - f->left, 80, 1);
+    EXPECT_NEAR(f->bottom - f->top, 60, 1);
+    EXPECT_GE(f->count, 78 * 58) << "the picture is whole, not covered";
+  }
+  EXPECT_EQ(red.left, blue.left);
+  EXPECT_GT(blue.top, red.bottom + 60) << "slot 3's row comes two rows below slot 1's";
+}
+
+// A virtual game controller of SDL's own, plugged in for the test.
+class VirtualPad {
+ public:
+  VirtualPad() {
+    index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                       SDL_CONTROLLER_BUTTON_MAX, 0);
+    if (index_ >= 0) joystick_ = SDL_JoystickOpen(index_);
+  }
+  ~VirtualPad() {
+    if (joystick_) SDL_JoystickClose(joystick_);
+    if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
+  }
+  VirtualPad(const VirtualPad&) = delete;
+  VirtualPad& operator=(const VirtualPad&) = delete;
+  bool ready() const { return joystick_ != nullptr; }
+  void set(SDL_GameControllerButton button, bool down) { SDL_JoystickSetVirtualButton(joystick_, button, down); }
+
+ private:
+  int index_ = -1;
+  SDL_Joystick* joystick_ = nullptr;
+};
+
+// The controller answers the dialogs: the d-pad moves the focus, A presses the button (or the
+// list row) in focus, B cancels. In the game the same A is Enter.
+TEST_F(SdlWindowTest, AGameControllerAnswersTheDialogs) {
+  const std::string id = showWindow(640, 480);
+  ASSERT_NE(id, "");
+  ASSERT_TRUE(focus(id)) << "SDL did not take the focus";
+  // Should the X server move the focus meanwhile, SDL would hold the controller's events back.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  VirtualPad pad;
+  if (!pad.ready()) GTEST_SKIP() << "SDL has no virtual controllers: " << SDL_GetError();
+  // Once the platform has opened the controller (its arrival is an event too), A reaches the
+  // game as Enter.
+  bool enter = false;
+  int tries = 0;
+  pumpUntil([&] {
+    pad.set(SDL_CONTROLLER_BUTTON_A, tries++ % 2 == 0);
+    for (Message m; platform_->input().peekMessage(m, true);) enter = enter || (m.id == kMsgKeyDown && m.wParam == 0x0D);
+    return enter;
+  });
+  ASSERT_TRUE(enter) << "A did not reach the game as Enter";
+  pad.set(SDL_CONTROLLER_BUTTON_A, false);
+  platform_->clock().waitMessage(platform_->clock().ticks() + 100);
+  drain();
+
+  using Press = SDL_GameControllerButton;
+  constexpr Press A = SDL_CONTROLLER_BUTTON_A, B = SDL_CONTROLLER_BUTTON_B, kRight = SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+                  kDown = SDL_CONTROLLER_BUTTON_DPAD_DOWN;
+  auto box = [&](MessageBoxKind kind) {
+    return [&, kind] { return static_cast<int>(platform_->dialogs().messageBox("確認", "よろしいですか？", kind, MessageBoxIcon::Question)); };
+  };
+  auto slots = [&] {
+    ListDialog list{"ロードメニュー", "ロード", {"しおり１", "しおり２", "しおり３", "しおり４", "しおり５", "しおり６", "しおり７"}, 1, false};
+    list.pictures.resize(7);
+    list.pictures[1] = solidPicture(160, 120, {0, 200, 0});
+    const std::optional<int> chosen = platform_->dialogs().chooseFromList(list);
+    return chosen ? *chosen : -1;
+  };
+  struct Case {
+    const char* what;
+    std::function<int()> open;
+    std::vector<Press> presses;
+    int answer;
+  };
+  const Case cases[] = {
+      {"A on the box's first button", box(MessageBoxKind::YesNo), {A}, static_cast<int>(Answer::Yes)},
+      {"the d-pad to いいえ, then A", box(MessageBoxKind::YesNo), {kRight, A}, static_cast<int>(Answer::No)},
+      {"B cancels a box", box(MessageBoxKind::OkCancel), {B}, static_cast<int>(Answer::Cancel)},
+      {"from the row chosen two rows down, then A", slots, {kDown, kDown, A}, 3},
+      {"down past the rows in view, then A", slots, {kDown, kDown, kDown, kDown, kDown, A}, 6},
+      {"up, then A", slots, {SDL_CONTROLLER_BUTTON_DPAD_UP, A}, 0},
+      {"B cancels the list", slots, {kDown, B}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each press is a press and a release, a step of the modal loop's ticks apart.
+    std::vector<std::pair<Press, bool>> steps;
+    for (Press p : c.presses) {
+      steps.push_back({p, true});
+      steps.push_back({p, false});
+    }
+    size_t next = 0;
+    int ticks = 0;
+    DialogDriver driver(*platform_, id, {}, [&](const Message& m) {
+      if (m.id != kMsgTimer || m.wParam != 1 || ++ticks < 3 || ticks % 2 != 0 || next >= steps.size()) return;
+      pad.set(steps[next].first, steps[next].second);
+      ++next;
+    });
+    int answer = -100;
+    ASSERT_TRUE(driver.run([&] { answer = c.open(); }));
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(next, steps.size() - 1) << "the dialog closed at the last press, not before";
+    for (; next < steps.size(); ++next) pad.set(steps[next].first, false);
+    platform_->clock().waitMessage(platform_->clock().ticks() + 100);
+    drain();
+  }
+}
+
 // The rows of a top-down RGB grab that are not all one colour.
 bool hasInk(const std::vector<uint8_t>& rgb, int width, int top, int bottom) {
   for (int y = top; y < bottom; ++y) {

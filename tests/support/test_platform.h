@@ -94,6 +94,7 @@ class TestPlatform : public platform::Platform,
     changed(levels);
   }
   std::optional<int> chooseFromList(const platform::ListDialog& dialog) override {
+    lists.push_back(dialog);
     return dialog.current;
   }
   void setMenuBar(const std::vector<platform::MenuItem>& items) override { menuBar = items; }
@@ -121,6 +122,7 @@ class TestPlatform : public platform::Platform,
   std::string caption;
   std::vector<std::string> boxes, opened, started;
   std::vector<platform::MenuItem> menuBar;
+  std::vector<platform::ListDialog> lists;  // every list dialog shown
   platform::VirtualMixer mixer{[this] { return uint64_t{now}; }, nullptr};
 };
 

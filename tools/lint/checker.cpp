@@ -564,8 +564,9 @@ class Checker {
     return a;
   }
 
-  // The engine reads nested references by recursion as deep as the script nests them; the
-  // checker stops at a depth no real script reaches, so no script can exhaust its stack.
+  // The checker reads nested references by recursion, as the engine does (which refuses them
+  // past kMaxReferenceDepth); it stops at a depth no real script reaches, so no script can
+  // exhaust its stack.
   struct Nesting {
     explicit Nesting(Checker& c) : c_(c) {
       if (++c_.depth_ > kMaxNesting) {

@@ -274,9 +274,11 @@ class SdlPlatform final : public Platform,
       handle(event);
       return;
     }
-    if (event.type == SDL_CONTROLLERDEVICEADDED || event.type == SDL_CONTROLLERDEVICEREMOVED) {
-      std::deque<Message> none;  // a controller plugged in meanwhile is opened, nothing more
-      controllers_.translate(event, tracker_, none);
+    // A controller plugged in meanwhile is opened and the buttons held are followed, but
+    // nothing reaches the game: the buttons work the dialog.
+    std::deque<Message> none;
+    if (controllers_.translate(event, tracker_, none) && event.type != SDL_CONTROLLERBUTTONDOWN &&
+        event.type != SDL_CONTROLLERBUTTONUP) {
       return;
     }
     window_.offerEvent(event);

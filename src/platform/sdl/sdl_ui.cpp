@@ -75,6 +75,34 @@ class MappedFile {
   size_t size_ = 0;
 };
 
+
+// The slot pictures of a list box are drawn at most this size, aspect kept, beside the labels.
+constexpr float kRowPictureWidth = 80.0f, kRowPictureHeight = 60.0f;
+
+// The navigation input each controller button stands for in a dialog (B cancels instead).
+constexpr std::pair<SDL_GameControllerButton, ImGuiNavInput_> kPadNavigation[] = {
+    {SDL_CONTROLLER_BUTTON_A, ImGuiNavInput_Activate},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, ImGuiNavInput_DpadUp},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, ImGuiNavInput_DpadDown},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, ImGuiNavInput_DpadLeft},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, ImGuiNavInput_DpadRight},
+};
+
+// A texture of `picture` (the engine's bottom-up BGR rows); null when it has no pixels.
+SDL_Texture* textureOf(SDL_Renderer* renderer, const ItemPicture& picture) {
+  if (picture.empty() || picture.width <= 0 || picture.height <= 0) return nullptr;
+  SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STATIC, picture.width,
+                                     picture.height);
+  if (!t) return nullptr;
+  const PixelView v = picture.view();
+  std::vector<uint8_t> topDown(static_cast<size_t>(v.width) * 3 * v.height);
+  for (int y = 0; y < v.height; ++y) {
+    std::memcpy(&topDown[static_cast<size_t>(y) * v.width * 3], v.row(y), static_cast<size_t>(v.width) * 3);
+  }
+  SDL_UpdateTexture(t, nullptr, topDown.data(), v.width * 3);
+  return t;
+}
+
 }  // namespace
 
 // The menu font holds the glyphs of what the bar and the dialogs have shown, and is built again
@@ -165,7 +193,17 @@ struct Ui::Dialog {
   VolumeLevels levels;
   std::function<void(const VolumeLevels&)> changed;
   ListDialog list;
+  std::vector<SDL_Texture*> pictures;  // the list's pictures, item by item (null: none)
   bool done = false;
+
+  Dialog() = default;
+  Dialog(const Dialog&) = delete;
+  Dialog& operator=(const Dialog&) = delete;
+  ~Dialog() {
+    for (SDL_Texture* t : pictures) {
+      if (t) SDL_DestroyTexture(t);
+    }
+  }
 };
 
 Ui::Ui(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {
@@ -252,12 +290,16 @@ void Ui::openList(const ListDialog& list) {
   dialog_->kind = Dialog::Kind::List;
   dialog_->list = list;
   dialog_->list.current = std::clamp(list.current, 0, std::max(0, static_cast<int>(list.itemsUtf8.size()) - 1));
+  for (const ItemPicture& picture : list.pictures) dialog_->pictures.push_back(textureOf(renderer_, picture));
+  dialog_->list.pictures.clear();  // the textures hold them now
 }
 
 bool Ui::dialogOpen() const { return dialog_ && !dialog_->done; }
 
 void Ui::closeDialog() {
   dialog_.reset();
+  std::fill(std::begin(padDown_), std::end(padDown_), false);
+  padPressedPending_ = padPressed_ = 0;
   // The key that answered is let go of after the dialog closed, and that release is dropped
   // with the rest of the dialog's input: without this the next dialog would take its first
   // press of the same key for the key still held, and ignore it.
@@ -314,7 +356,7 @@ void Ui::drawDialog() {
       if (!d.done && (keyPressed(ImGuiKey_Enter) || keyPressed(ImGuiKey_KeyPadEnter))) {
         boxAnswer_ = enter;
         d.done = true;
-      } else if (!d.done && keyPressed(ImGuiKey_Escape)) {
+      } else if (!d.done && cancelPressed()) {
         boxAnswer_ = escape;
         d.done = true;
       }
@@ -354,7 +396,7 @@ void Ui::drawDialog() {
       if (!refusing && submit) {
         finishInputAnswer();
         d.focusField = true;
-      } else if (!refusing && keyPressed(ImGuiKey_Escape) && in.cancelAllowed) {
+      } else if (!refusing && cancelPressed() && in.cancelAllowed) {
         textAnswer_ = std::nullopt;
         d.done = true;
       }
@@ -364,7 +406,7 @@ void Ui::drawDialog() {
         ImGui::SetNextWindowFocus();
         ImGui::Begin((in.captionUtf8 + "##refusal").c_str(), nullptr, kFixed | ImGuiWindowFlags_AlwaysAutoResize);
         ImGui::TextUnformatted(d.refusal.c_str());
-        if (ImGui::Button("OK", ImVec2(90, 0)) || keyPressed(ImGuiKey_Enter) || keyPressed(ImGuiKey_Escape)) {
+        if (ImGui::Button("OK", ImVec2(90, 0)) || keyPressed(ImGuiKey_Enter) || cancelPressed()) {
           d.refusal.clear();
           d.focusField = true;
         }
@@ -394,7 +436,7 @@ void Ui::drawDialog() {
         ImGui::EndGroup();
       }
       if (moved) d.changed(d.levels);
-      if (ImGui::Button("閉じる", ImVec2(90, 0)) || keyPressed(ImGuiKey_Escape) || keyPressed(ImGuiKey_Enter)) {
+      if (ImGui::Button("閉じる", ImVec2(90, 0)) || cancelPressed() || keyPressed(ImGuiKey_Enter)) {
         d.changed(d.levels);
         d.done = true;
       }
@@ -405,30 +447,76 @@ void Ui::drawDialog() {
       ImGui::SetNextWindowPos(centre, ImGuiCond_Always, ImVec2(0.5f, 0.5f));
       ImGui::SetNextWindowFocus();
       ListDialog& list = d.list;
-      ImGui::Begin((list.captionUtf8 + "##list").c_str(), nullptr, kFixed | ImGuiWindowFlags_AlwaysAutoResize);
       const std::vector<std::string>& items = list.itemsUtf8;
-      auto choices = [&] {
-        for (size_t i = 0; i < items.size(); ++i) {
-          if (ImGui::Selectable(items[i].c_str(), static_cast<int>(i) == list.current)) list.current = static_cast<int>(i);
+      // The slot list with pictures moves its own choice with the arrows (keys or d-pad) and
+      // answers with Enter or A: ImGui's navigation, which stops at the edge of a list box,
+      // stays out of it.
+      const bool rows = !d.pictures.empty();
+      ImGui::Begin((list.captionUtf8 + "##list").c_str(), nullptr,
+                   kFixed | ImGuiWindowFlags_AlwaysAutoResize | (rows ? ImGuiWindowFlags_NoNavInputs : 0));
+      if (rows) {
+        const int step = (padPressed(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow))) -
+                         (padPressed(SDL_CONTROLLER_BUTTON_DPAD_UP) || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_UpArrow)));
+        const bool scroll = step != 0 || ImGui::IsWindowAppearing();
+        list.current = std::clamp(list.current + step, 0, std::max(0, static_cast<int>(items.size()) - 1));
+        // A row a picture high each: the picture (or its empty frame), then the label.
+        const float rowHeight = kRowPictureHeight + 4;
+        const ImVec2 size(460, 4.5f * (rowHeight + ImGui::GetStyle().ItemSpacing.y));
+        if (ImGui::BeginListBox("##items", size)) {
+          ImGui::PushItemFlag(ImGuiItemFlags_NoNav, true);
+          ImDrawList* draw = ImGui::GetWindowDrawList();
+          for (size_t i = 0; i < items.size(); ++i) {
+            ImGui::PushID(static_cast<int>(i));
+            const bool chosen = static_cast<int>(i) == list.current;
+            if (ImGui::Selectable("##row", chosen, ImGuiSelectableFlags_AllowDoubleClick, ImVec2(0, rowHeight))) {
+              list.current = static_cast<int>(i);
+              if (ImGui::IsMouseDoubleClicked(0)) {  // answers as OK does
+                listAnswer_ = list.current;
+                d.done = true;
+              }
+            }
+            if (chosen && scroll) ImGui::SetScrollHereY();
+            const ImVec2 at(ImGui::GetItemRectMin().x + 2, ImGui::GetItemRectMin().y + 2);
+            if (SDL_Texture* picture = i < d.pictures.size() ? d.pictures[i] : nullptr) {
+              int w = 1, h = 1;
+              SDL_QueryTexture(picture, nullptr, nullptr, &w, &h);
+              const float scale = std::min(kRowPictureWidth / static_cast<float>(w), kRowPictureHeight / static_cast<float>(h));
+              draw->AddImage(picture, at, ImVec2(at.x + w * scale, at.y + h * scale));
+            } else {
+              draw->AddRect(at, ImVec2(at.x + kRowPictureWidth, at.y + kRowPictureHeight), IM_COL32(160, 160, 160, 255));
+            }
+            draw->AddText(ImVec2(at.x + kRowPictureWidth + 10, at.y + (kRowPictureHeight - kFontPixels) / 2),
+                          ImGui::GetColorU32(ImGuiCol_Text), items[i].c_str());
+            ImGui::PopID();
+          }
+          ImGui::PopItemFlag();
+          ImGui::EndListBox();
         }
-      };
-      if (list.dropDown) {
-        ImGui::SetNextItemWidth(240);
-        if (ImGui::BeginCombo("##items", items.empty() ? "" : items[list.current].c_str())) {
+      } else {
+        auto choices = [&] {
+          for (size_t i = 0; i < items.size(); ++i) {
+            const bool chosen = static_cast<int>(i) == list.current;
+            if (ImGui::Selectable(items[i].c_str(), chosen)) list.current = static_cast<int>(i);
+            if (chosen && ImGui::IsWindowAppearing()) ImGui::SetItemDefaultFocus();
+          }
+        };
+        if (list.dropDown) {
+          ImGui::SetNextItemWidth(240);
+          if (ImGui::BeginCombo("##items", items.empty() ? "" : items[list.current].c_str())) {
+            choices();
+            ImGui::EndCombo();
+          }
+        } else if (ImGui::BeginListBox("##items", ImVec2(360, 240))) {  // wide enough for a slot label
           choices();
-          ImGui::EndCombo();
+          ImGui::EndListBox();
         }
-      } else if (ImGui::BeginListBox("##items", ImVec2(360, 240))) {  // wide enough for a slot label
-        choices();
-        ImGui::EndListBox();
       }
-      if (ImGui::Button(list.okLabelUtf8.c_str(), ImVec2(90, 0)) || keyPressed(ImGuiKey_Enter)) {
-        listAnswer_ = list.current;
-        d.done = true;
-      }
+      const bool ok = ImGui::Button(list.okLabelUtf8.c_str(), ImVec2(90, 0)) || keyPressed(ImGuiKey_Enter) ||
+                      (rows && padPressed(SDL_CONTROLLER_BUTTON_A));
       ImGui::SameLine();
-      if (ImGui::Button("ｷｬﾝｾﾙ", ImVec2(90, 0)) || keyPressed(ImGuiKey_Escape)) {
-        listAnswer_ = std::nullopt;
+      const bool cancel = ImGui::Button("ｷｬﾝｾﾙ", ImVec2(90, 0)) || cancelPressed();
+      if (!d.done && (ok || cancel)) {  // (a double click has answered already)
+        listAnswer_ = ok ? std::optional<int>(list.current) : std::nullopt;
         d.done = true;
       }
       ImGui::End();
@@ -439,7 +527,29 @@ void Ui::drawDialog() {
 
 // ---- Events and frames ----
 
+bool Ui::padPressed(SDL_GameControllerButton button) const { return (padPressed_ >> button & 1) != 0; }
+
+bool Ui::cancelPressed() const { return padPressed(SDL_CONTROLLER_BUTTON_B) || keyPressed(ImGuiKey_Escape); }
+
 bool Ui::handleEvent(const SDL_Event& event, bool barShown) {
+  if (event.type == SDL_CONTROLLERBUTTONDOWN || event.type == SDL_CONTROLLERBUTTONUP) {
+    // A controller works the open dialog (in the game it stands for keys and clicks instead).
+    if (!dialogOpen()) return false;
+    const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+    const uint8_t button = event.cbutton.button;
+    if (button >= SDL_CONTROLLER_BUTTON_MAX) return true;
+    padDown_[button] = down;
+    if (down) padPressedPending_ |= 1u << button;
+    // ImGui shows the focus (and lets A press it) only once navigation has moved it; with a
+    // controller in the hand the focus shows from the first press, so A at once presses the
+    // dialog's default button.
+    if (down) {
+      ImGuiContext& g = *ImGui::GetCurrentContext();
+      g.NavDisableHighlight = false;
+      g.NavDisableMouseHover = true;
+    }
+    return true;
+  }
   if (event.type == SDL_TEXTEDITING) {
     preedit_ = event.edit.text;
     return dialogOpen();
@@ -498,6 +608,13 @@ void Ui::draw(bool barShown) {
   io.MouseDown[0] = buttonsDown_[0];
   io.MouseDown[1] = buttonsDown_[2];  // ImGui's right button is SDL's third
   io.MouseDown[2] = buttonsDown_[1];
+  // Controller navigation from the button events, like the pointer: the backend would poll the
+  // first controller's state instead, which misses a press and release read in one pump. It
+  // polls only while the flag is set, so the flag is on for ImGui's frame alone.
+  for (const auto& [button, input] : kPadNavigation) io.NavInputs[input] = padDown_[button] ? 1.0f : 0.0f;
+  padPressed_ = std::exchange(padPressedPending_, 0);
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+  io.BackendFlags |= ImGuiBackendFlags_HasGamepad;
   ImGui::NewFrame();
   if (barShown && hasMenuBar() && ImGui::BeginMainMenuBar()) {
     // Like the window under it, the bar takes no input while a dialog is open.
@@ -520,6 +637,7 @@ void Ui::draw(bool barShown) {
     }
   }
   ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+  io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
 }
 
 }  // namespace tesmark::platform::sdl

@@ -1,6 +1,7 @@
 // The window's own interface drawn with Dear ImGui over the game picture: the menu bar, message
 // boxes and the dialogs. It never blocks: the platform feeds it events and draws a frame after
-// each, and a dialog is a state that stays open across frames until it has its answer.
+// each, and a dialog is a state that stays open across frames until it has its answer. A game
+// controller works the dialogs too: the d-pad moves the focus, A presses, B cancels.
 #pragma once
 
 #include <SDL.h>
@@ -63,6 +64,10 @@ class Ui {
   void drawMenu(const std::vector<MenuItem>& items, bool top);
   void drawDialog();
   void finishInputAnswer();
+  // Whether the controller's `button` was pressed for this frame.
+  bool padPressed(SDL_GameControllerButton button) const;
+  // Esc, or the controller's B, this frame: the dialog's cancel.
+  bool cancelPressed() const;
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
@@ -76,6 +81,9 @@ class Ui {
   std::string preedit_;  // the input method's text being composed
   float mouseX_ = -1, mouseY_ = -1;  // the pointer in window coordinates, as the last event left it
   bool buttonsDown_[3] = {};          // SDL's left, middle and right buttons, as the events left them
+  bool padDown_[SDL_CONTROLLER_BUTTON_MAX] = {};  // controller buttons, as the events left them
+  uint32_t padPressedPending_ = 0;    // buttons pressed since the last frame, one bit each
+  uint32_t padPressed_ = 0;           // ... before this frame
   bool wantMouse_ = false;
   bool menuOpen_ = false;
   bool needsFrame_ = false;
