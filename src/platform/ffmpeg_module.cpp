@@ -126,7 +126,7 @@ void unloadWithoutVideos(Loaded& l) {
   l.pages.reset();
 }
 
-// A video played through the module, which it keeps loaded.
+// A video played through the module: while one is open, the module stays loaded.
 class ModuleVideo final : public VideoPlayback {
  public:
   explicit ModuleVideo(std::unique_ptr<VideoPlayback> playback) : playback_(std::move(playback)) {}

@@ -1,7 +1,7 @@
 // The video player both backends use: FFmpeg demuxes and decodes, swscale scales each frame
 // into the window's picture (BGR, bottom-up) and swresample turns the sound into what the
 // mixer takes. Decoding runs on the engine's thread, one frame ahead of the clock. FFmpeg is
-// loaded with the first video (platform/ffmpeg_module.h).
+// loaded with the first video and unloaded after the last (platform/ffmpeg_module.h).
 #pragma once
 
 #include "platform/audio.h"

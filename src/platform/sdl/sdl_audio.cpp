@@ -430,8 +430,8 @@ void Audio::haltMidi() {
   midiDone_ = false;
 }
 
-// Once the music is stopped the synthesizer and its samples (~9 MB) are given back; the next
-// piece loads them again, which takes a few milliseconds.
+// Once the music is stopped the synthesizer, its soundfont and samples (~12 MB resident) are
+// given back; the next piece loads them again, which takes ~20 ms.
 void Audio::releaseSynth() {
   if (synth_) {
     Mix_SetPostMix(nullptr, nullptr);
