@@ -15,11 +15,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The picture kept for the right-click subroutine is dropped once the stack has fallen back to
+// the depth it was entered at: the subroutine has returned.
+void dropWhenSubroutineReturned(Engine& e) {
+  const SaveState& s = *e.saveState;
+  if (s.screenKeptAtDepth >= 0 && e.stack.depth <= s.screenKeptAtDepth) dropScreenBeforeMenu(e);
+}
+
 // The picture in effect for a save now: the one kept from before the menu while its screen or
 // subroutine is still open, otherwise what the window shows.
 DibPicture pictureForSave(Engine& e) {
   SaveState& s = *e.saveState;
-  if (s.screenKeptAtDepth >= 0 && e.stack.depth <= s.screenKeptAtDepth) dropScreenBeforeMenu(e);  // returned
+  dropWhenSubroutineReturned(e);
   if (!s.screenBeforeMenu.empty()) return s.screenBeforeMenu;
   const platform::PixelView shown = e.platform.window().windowPicture();
   int width = 0, height = 0;
@@ -89,7 +96,7 @@ DibPicture shrinkPicture(const platform::PixelView& from, int width, int height)
 
 bool keepScreenBeforeMenu(Engine& e, int subroutineDepth) {
   SaveState& s = *e.saveState;
-  if (s.screenKeptAtDepth >= 0 && e.stack.depth <= s.screenKeptAtDepth) dropScreenBeforeMenu(e);
+  dropWhenSubroutineReturned(e);
   if (!s.screenBeforeMenu.empty()) return false;
   try {
     s.screenBeforeMenu = pictureForSave(e);
